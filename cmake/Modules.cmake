@@ -1,0 +1,16 @@
+# A native module registers itself from a static initialiser that nothing references, so the
+# linker would drop it from a static archive. corvanto_module() builds the module as NAME_objects
+# and exposes NAME, which links the archive whole into every executable that uses it.
+function(corvanto_module name)
+  add_library(${name}_objects STATIC ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>")
+endfunction()
+
+# Adds a GoogleTest executable whose tests CTest discovers one by one.
+function(corvanto_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
