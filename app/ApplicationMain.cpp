@@ -1,0 +1,127 @@
+#include "ApplicationMain.h"
+
+#include "AppDelegate.h"
+
+#include "modules/host/BundleLocator.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace corvanto::app {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: corvanto [--headless] [--bundle FILE] [-- ARGS...]\n"
+    "\n"
+    "Serves the videos of this computer to the TVs and phones on the local network.\n"
+    "\n"
+    "  --headless     run without a window\n"
+    "  --bundle FILE  run this script bundle instead of the bundled main.jsbundle\n"
+    "  --help         show this help\n"
+    "  --version      show the version\n"
+    "  -- ARGS...     arguments for the bundle (host.argv); the bundled one takes the video\n"
+    "                 folders and --no-announce\n";
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  std::optional<std::string> bundle;
+  std::vector<std::string> scriptArguments;
+  std::optional<std::string> fault;
+};
+
+CommandLine parse(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") {
+      line.scriptArguments.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (argument == "--help" || argument == "-h") {
+      line.help = true;
+    } else if (argument == "--version") {
+      line.version = true;
+    } else if (argument == "--headless") {
+      line.headless = true;
+    } else if (argument == "--bundle") {
+      if (i + 1 == argc) {
+        line.fault = "--bundle needs a file";
+        break;
+      }
+      line.bundle = argv[++i];
+    } else if (argument.rfind("--bundle=", 0) == 0) {
+      line.bundle = argument.substr(9);
+    } else {
+      line.fault = "unknown argument " + argument;
+      break;
+    }
+  }
+  return line;
+}
+
+struct MainLoop {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  int status = 0;
+  bool ended = false;
+
+  ~MainLoop() { g_main_loop_unref(loop); }
+  void end(int exitStatus) {
+    status = exitStatus;
+    ended = true;
+    g_main_loop_quit(loop);
+  }
+};
+
+gboolean onTerminationSignal(gpointer data) {
+  static_cast<MainLoop*>(data)->end(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int CorvantoApplicationMain(int argc, char** argv) {
+  const CommandLine line = parse(argc, argv);
+  if (line.fault) {
+    std::cerr << "corvanto: " << *line.fault << "\n" << kUsage;
+    return 2;
+  }
+  if (line.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (line.version) {
+    std::cout << "corvanto " << CORVANTO_VERSION << "\n";
+    return 0;
+  }
+  if (line.bundle) host::BundleLocator::sharedSettings().setJsLocation(line.bundle);
+
+  MainLoop mainLoop;
+  const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignal, &mainLoop),
+                                 g_unix_signal_add(SIGTERM, &onTerminationSignal, &mainLoop)};
+  int status;
+  {
+    AppDelegate delegate;
+    delegate.awakeFromNib();
+    // There is no window in this build: the bundle always runs headless.
+    host::ScriptHost::Options options{line.scriptArguments, true, [&mainLoop](int code) { mainLoop.end(code); }};
+    if (auto failure = delegate.startScript(std::move(options))) {
+      std::cerr << "corvanto: " << *failure << "\n";
+      status = 1;
+    } else {
+      if (!mainLoop.ended) g_main_loop_run(mainLoop.loop);
+      status = mainLoop.status;
+    }
+  }
+  for (guint source : signalSources) g_source_remove(source);
+  return status;
+}
+
+}  // namespace corvanto::app

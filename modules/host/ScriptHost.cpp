@@ -1,0 +1,380 @@
+#include "ScriptHost.h"
+
+#include "HostPreludeSource.h"
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Url.h"
+
+#include <JavaScriptCore/JavaScript.h>
+#include <glib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+// Exported by JavaScriptCore but left out of its public headers; the only way to hear of a
+// rejection that nobody handles.
+extern "C" void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef context, JSObjectRef function,
+                                                             JSValueRef* exception);
+
+namespace corvanto::host {
+namespace {
+
+class JsString {
+ public:
+  explicit JsString(const std::string& text) : string_(JSStringCreateWithUTF8CString(text.c_str())) {}
+  explicit JsString(JSStringRef adopted) : string_(adopted) {}
+  ~JsString() {
+    if (string_) JSStringRelease(string_);
+  }
+  JsString(const JsString&) = delete;
+  JsString& operator=(const JsString&) = delete;
+
+  JSStringRef get() const { return string_; }
+  std::string utf8() const {
+    if (!string_) return {};
+    std::string buffer(JSStringGetMaximumUTF8CStringSize(string_), '\0');
+    const size_t written = JSStringGetUTF8CString(string_, buffer.data(), buffer.size());
+    buffer.resize(written > 0 ? written - 1 : 0);
+    return buffer;
+  }
+
+ private:
+  JSStringRef string_;
+};
+
+std::string toUtf8(JSContextRef context, JSValueRef value) {
+  JSValueRef exception = nullptr;
+  JsString text(JSValueToStringCopy(context, value, &exception));
+  return exception ? std::string() : text.utf8();
+}
+
+JSValueRef makeString(JSContextRef context, const std::string& text) {
+  JsString string(text);
+  return JSValueMakeString(context, string.get());
+}
+
+std::string jsonText(const Value& value) {
+  return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+JSValueRef makeTypeError(JSContextRef context, const std::string& message) {
+  JsString name("TypeError");
+  JSValueRef constructor = JSObjectGetProperty(context, JSContextGetGlobalObject(context), name.get(), nullptr);
+  JSValueRef argument = makeString(context, message);
+  return JSObjectCallAsConstructor(context, JSValueToObject(context, constructor, nullptr), 1, &argument, nullptr);
+}
+
+JSObjectRef property(JSContextRef context, JSObjectRef object, const char* name) {
+  JsString key(name);
+  return JSValueToObject(context, JSObjectGetProperty(context, object, key.get(), nullptr), nullptr);
+}
+
+}  // namespace
+
+// The native hooks the prelude builds on. Each finds its host through the global object.
+struct ScriptHost::Callbacks {
+  static ScriptHost& hostOf(JSContextRef context) {
+    return *static_cast<ScriptHost*>(JSObjectGetPrivate(JSContextGetGlobalObject(context)));
+  }
+  static std::string argument(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
+    return index < count ? toUtf8(context, arguments[index]) : std::string();
+  }
+  static double number(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
+    return index < count ? JSValueToNumber(context, arguments[index], nullptr) : 0;
+  }
+  static Arguments parseArguments(const std::string& text) {
+    Value parsed = Value::parse(text, nullptr, false);
+    return parsed.is_array() ? parsed.get<Arguments>() : Arguments{};
+  }
+
+  static JSValueRef describeModules(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                                    JSValueRef*) {
+    Bridge& bridge = hostOf(context).bridge_;
+    Value modules = Value::array();
+    for (const auto& name : bridge.moduleNames()) {
+      Value methods = Value::array();
+      for (const auto& method : *bridge.methodsOf(name)) {
+        methods.push_back({{"name", method.scriptName}, {"sync", method.synchronous}});
+      }
+      modules.push_back({{"name", name},
+                         {"methods", std::move(methods)},
+                         {"constants", bridge.constantsOf(name).value_or(Value::object())}});
+    }
+    return makeString(context, jsonText(modules));
+  }
+
+  static JSValueRef callSync(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                             const JSValueRef arguments[], JSValueRef* exception) {
+    auto result = hostOf(context).bridge_.invokeSync(argument(context, count, arguments, 0),
+                                                     argument(context, count, arguments, 1),
+                                                     parseArguments(argument(context, count, arguments, 2)));
+    if (const auto* refusal = std::get_if<std::string>(&result)) {
+      *exception = makeTypeError(context, *refusal);
+      return JSValueMakeUndefined(context);
+    }
+    return makeString(context, jsonText(std::get<Value>(result)));
+  }
+
+  static JSValueRef callAsync(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                              const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptHost& host = hostOf(context);
+    const int id = host.nextCallId_++;
+    std::weak_ptr<ScriptHost*> weak = host.self_;
+    auto refusal = host.bridge_.invokeAsync(
+        argument(context, count, arguments, 0), argument(context, count, arguments, 1),
+        parseArguments(argument(context, count, arguments, 2)), [weak, id](Settlement settlement) {
+          dispatch::mainQueue().async([weak, id, settlement = std::move(settlement)] {
+            if (auto self = weak.lock()) (*self)->settle(id, settlement);
+          });
+        });
+    if (refusal) {
+      *exception = makeTypeError(context, *refusal);
+      return JSValueMakeUndefined(context);
+    }
+    return JSValueMakeNumber(context, id);
+  }
+
+  static JSValueRef addListener(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                                const JSValueRef arguments[], JSValueRef* exception) {
+    if (auto refusal = hostOf(context).bridge_.addListener(argument(context, count, arguments, 0),
+                                                           argument(context, count, arguments, 1))) {
+      *exception = makeTypeError(context, *refusal);
+    }
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef removeListener(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                                   const JSValueRef arguments[], JSValueRef*) {
+    hostOf(context).bridge_.removeListeners(argument(context, count, arguments, 0), 1);
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef startTimer(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                               const JSValueRef arguments[], JSValueRef*) {
+    const double milliseconds = number(context, count, arguments, 1);
+    hostOf(context).startTimer(static_cast<int>(number(context, count, arguments, 0)),
+                               milliseconds > 0 && milliseconds < 4e9 ? static_cast<unsigned>(milliseconds) : 0);
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef stopTimer(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                              const JSValueRef arguments[], JSValueRef*) {
+    hostOf(context).stopTimer(static_cast<int>(number(context, count, arguments, 0)));
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef print(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
+                          JSValueRef*) {
+    FILE* stream = number(context, count, arguments, 0) == 2 ? stderr : stdout;
+    const std::string line = argument(context, count, arguments, 1) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef exit(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
+                         JSValueRef*) {
+    ScriptHost& host = hostOf(context);
+    if (host.options_.exit) host.options_.exit(static_cast<int>(number(context, count, arguments, 0)));
+    return JSValueMakeUndefined(context);
+  }
+
+  static JSValueRef argv(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) {
+    return makeString(context, jsonText(Value(hostOf(context).options_.argv)));
+  }
+
+  static JSValueRef headless(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                             JSValueRef*) {
+    return JSValueMakeBoolean(context, hostOf(context).options_.headless);
+  }
+};
+
+ScriptHost::ScriptHost(Bridge& bridge, Options options)
+    : bridge_(bridge), options_(std::move(options)), self_(std::make_shared<ScriptHost*>(this)) {
+  JSClassDefinition definition = kJSClassDefinitionEmpty;
+  definition.className = "CorvantoGlobal";
+  JSClassRef globalClass = JSClassCreate(&definition);
+  context_ = JSGlobalContextCreate(globalClass);
+  JSClassRelease(globalClass);
+  JSObjectSetPrivate(JSContextGetGlobalObject(context_), this);
+  installPrelude();
+
+  std::weak_ptr<ScriptHost*> weak = self_;
+  bridge_.setEventHandler([weak](const std::string& module, const std::string& event, const Value& body) {
+    dispatch::mainQueue().async([weak, module, event, body] {
+      if (auto self = weak.lock()) (*self)->dispatchEvent(module, event, body);
+    });
+  });
+}
+
+ScriptHost::~ScriptHost() {
+  bridge_.setEventHandler(nullptr);
+  for (auto& [id, source] : timers_) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+  timers_.clear();
+  for (JSObjectRef function : {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_}) {
+    if (function) JSValueUnprotect(context_, function);
+  }
+  JSObjectSetPrivate(JSContextGetGlobalObject(context_), nullptr);
+  JSGlobalContextRelease(context_);
+}
+
+void ScriptHost::installPrelude() {
+  using Callback = JSObjectCallAsFunctionCallback;
+  const std::pair<const char*, Callback> hooks[] = {
+      {"describeModules", &Callbacks::describeModules},
+      {"callSync", &Callbacks::callSync},
+      {"callAsync", &Callbacks::callAsync},
+      {"addListener", &Callbacks::addListener},
+      {"removeListener", &Callbacks::removeListener},
+      {"startTimer", &Callbacks::startTimer},
+      {"stopTimer", &Callbacks::stopTimer},
+      {"print", &Callbacks::print},
+      {"exit", &Callbacks::exit},
+      {"argv", &Callbacks::argv},
+      {"headless", &Callbacks::headless},
+  };
+  JSObjectRef native = JSObjectMake(context_, nullptr, nullptr);
+  for (const auto& [name, callback] : hooks) {
+    JsString key(name);
+    JSObjectSetProperty(context_, native, key.get(), JSObjectMakeFunctionWithCallback(context_, key.get(), callback),
+                        kJSPropertyAttributeReadOnly, nullptr);
+  }
+
+  JsString source(kHostPreludeSource);
+  JsString url("corvanto:prelude");
+  JSValueRef exception = nullptr;
+  JSValueRef factory = JSEvaluateScript(context_, source.get(), nullptr, url.get(), 1, &exception);
+  JSValueRef arguments[] = {native, JSContextGetGlobalObject(context_)};
+  JSValueRef hooksObject =
+      exception ? nullptr
+                : JSObjectCallAsFunction(context_, JSValueToObject(context_, factory, nullptr), nullptr, 2, arguments,
+                                         &exception);
+  if (exception || !hooksObject) {
+    throw std::runtime_error("the script host's prelude failed: " + toUtf8(context_, exception));
+  }
+  JSObjectRef hooksRef = JSValueToObject(context_, hooksObject, nullptr);
+  settleFunction_ = property(context_, hooksRef, "settle");
+  dispatchEventFunction_ = property(context_, hooksRef, "dispatchEvent");
+  fireTimerFunction_ = property(context_, hooksRef, "fireTimer");
+  describeFunction_ = property(context_, hooksRef, "describe");
+  for (JSObjectRef function : {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_}) {
+    JSValueProtect(context_, function);
+  }
+  JSGlobalContextSetUnhandledRejectionCallback(context_, property(context_, hooksRef, "onUnhandledRejection"),
+                                               nullptr);
+}
+
+std::optional<std::string> ScriptHost::runBundleAtURL(const std::string& url) {
+  std::string path = url;
+  if (url.rfind("file:", 0) == 0) {
+    const auto parsed = foundation::Url::urlWithString(url);
+    if (!parsed) return "the bundle location " + url + " is not a valid URL";
+    path = parsed->path();
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "cannot read the bundle " + path + ": " + std::strerror(errno);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return "cannot read the bundle " + path;
+  return evaluate(text.str(), path);
+}
+
+std::optional<std::string> ScriptHost::evaluate(const std::string& source, const std::string& sourceURL) {
+  JsString script(source);
+  JsString url(sourceURL);
+  JSValueRef exception = nullptr;
+  JSEvaluateScript(context_, script.get(), nullptr, url.get(), 1, &exception);
+  if (!exception) return std::nullopt;
+  std::string where;
+  if (JSValueIsObject(context_, exception)) {
+    JSObjectRef error = JSValueToObject(context_, exception, nullptr);
+    JsString lineKey("line");
+    JSValueRef line = JSObjectGetProperty(context_, error, lineKey.get(), nullptr);
+    if (JSValueIsNumber(context_, line)) where = " (" + sourceURL + ":" + toUtf8(context_, line) + ")";
+  }
+  return "the bundle failed: " + describe(exception) + where;
+}
+
+void ScriptHost::settle(int id, const Settlement& settlement) {
+  if (const auto* value = std::get_if<Value>(&settlement)) {
+    callPrelude(settleFunction_, {JSValueMakeNumber(context_, id), JSValueMakeBoolean(context_, true),
+                                  makeString(context_, jsonText(*value))});
+    return;
+  }
+  const auto& rejection = std::get<Rejection>(settlement);
+  Value payload = {{"code", rejection.code}, {"message", rejection.message.value_or("")}};
+  if (rejection.error) {
+    payload["domain"] = rejection.error->domain;
+    payload["errorCode"] = rejection.error->code;
+  }
+  callPrelude(settleFunction_, {JSValueMakeNumber(context_, id), JSValueMakeBoolean(context_, false),
+                                makeString(context_, jsonText(payload))});
+}
+
+void ScriptHost::dispatchEvent(const std::string& module, const std::string& event, const Value& body) {
+  callPrelude(dispatchEventFunction_,
+              {makeString(context_, module), makeString(context_, event), makeString(context_, jsonText(body))});
+}
+
+void ScriptHost::startTimer(int id, unsigned milliseconds) {
+  stopTimer(id);
+  struct Tag {
+    ScriptHost* host;
+    int id;
+  };
+  GSource* source = g_timeout_source_new(milliseconds);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        const auto* tag = static_cast<Tag*>(data);
+        tag->host->fireTimer(tag->id);
+        return G_SOURCE_REMOVE;
+      },
+      new Tag{this, id}, [](gpointer data) { delete static_cast<Tag*>(data); });
+  g_source_attach(source, g_main_context_default());
+  timers_[id] = source;
+}
+
+void ScriptHost::stopTimer(int id) {
+  const auto found = timers_.find(id);
+  if (found == timers_.end()) return;
+  g_source_destroy(found->second);
+  g_source_unref(found->second);
+  timers_.erase(found);
+}
+
+void ScriptHost::fireTimer(int id) {
+  const auto found = timers_.find(id);
+  if (found == timers_.end()) return;
+  // The source is ending by itself; an interval arms a new one from the prelude.
+  g_source_unref(found->second);
+  timers_.erase(found);
+  callPrelude(fireTimerFunction_, {JSValueMakeNumber(context_, id)});
+}
+
+void ScriptHost::callPrelude(JSObjectRef function, std::initializer_list<JSValueRef> arguments) {
+  JSValueRef exception = nullptr;
+  JSObjectCallAsFunction(context_, function, nullptr, arguments.size(), arguments.begin(), &exception);
+  if (exception) reportUncaught(exception);
+}
+
+void ScriptHost::reportUncaught(JSValueRef exception) {
+  const std::string line = "Uncaught " + describe(exception) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string ScriptHost::describe(JSValueRef value) {
+  JSValueRef exception = nullptr;
+  JSValueRef text = JSObjectCallAsFunction(context_, describeFunction_, nullptr, 1, &value, &exception);
+  return exception ? toUtf8(context_, value) : toUtf8(context_, text);
+}
+
+}  // namespace corvanto::host

@@ -1,0 +1,2 @@
+host.addListener('HostEvents', 'withBody', () => {});
+console.log('ready');
