@@ -2,7 +2,9 @@
 set(CORVANTO_SANITIZER "" CACHE STRING "address or thread; empty for none")
 
 if(CORVANTO_SANITIZER STREQUAL "address")
-  set(_sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # vptr is off: JavaScriptCore is built without RTTI and releases its shared_ptrs through the
+  # executable's instrumented copy of libstdc++'s inline code, which the check then misreads.
+  set(_sanitizer_flags -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(CORVANTO_SANITIZER STREQUAL "thread")
   set(_sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT CORVANTO_SANITIZER STREQUAL "")
