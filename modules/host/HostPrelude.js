@@ -79,6 +79,8 @@
     addListener,
     argv: Object.freeze(JSON.parse(native.argv())),
     headless: native.headless(),
+    // Whether standard output and error are terminals, for progress that rewrites its line.
+    terminal: Object.freeze(JSON.parse(native.terminal())),
     exit(code) {
       native.exit(code === undefined ? 0 : Number(code) | 0);
     },

@@ -7,6 +7,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -187,6 +188,11 @@ struct ScriptHost::Callbacks {
     return makeString(context, jsonText(Value(hostOf(context).options_.argv)));
   }
 
+  static JSValueRef terminal(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                             JSValueRef*) {
+    return makeString(context, jsonText(Value{{"stdout", ::isatty(1) == 1}, {"stderr", ::isatty(2) == 1}}));
+  }
+
   static JSValueRef headless(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
                              JSValueRef*) {
     return JSValueMakeBoolean(context, hostOf(context).options_.headless);
@@ -239,6 +245,7 @@ void ScriptHost::installPrelude() {
       {"exit", &Callbacks::exit},
       {"argv", &Callbacks::argv},
       {"headless", &Callbacks::headless},
+      {"terminal", &Callbacks::terminal},
   };
   JSObjectRef native = JSObjectMake(context_, nullptr, nullptr);
   for (const auto& [name, callback] : hooks) {

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"sync.js", 0,
                    "5 {\"keys\":2,\"echo\":{\"x\":1,\"y\":[true]}}\n"
                    "{\"answer\":42,\"name\":\"probe\",\"list\":[1,2],\"nested\":{\"on\":true}}\n"
-                   "true [\"a b\",\"--flag\"]\n"},
+                   "true [\"a b\",\"--flag\"] {\"stdout\":false,\"stderr\":false}\n"},
         ScriptCase{"refusal.js", 0,
                    "true HostProbe.add: argument 0 (a) must be a non-null number, got string\n"
                    "true HostProbe.add: argument 1 (b) must be a non-null number, got null\n"

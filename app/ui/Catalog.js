@@ -1,0 +1,126 @@
+// Gives every video a stable id, probes what is new or changed and builds the video list info
+// record that the media server hands to clients.
+const IDS_KEY = 'videoIds';
+const PROBES_KEY = 'videoProbes';
+// Fixed width, so that no listed name ends with another one (the server matches by suffix).
+const ID_WIDTH = 8;
+const THUMBNAIL_WIDTH = 480;
+
+function fileURL(path) {
+  return 'file://' + path.split('/').map(encodeURIComponent).join('/');
+}
+
+async function readStoredObject(key) {
+  const text = await host.modules.Storage.getItem(key);
+  if (text === null) return {};
+  try {
+    const value = JSON.parse(text);
+    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  } catch (_) {
+    Log.error('the stored ' + key + ' are not JSON; starting them afresh');
+    return {};
+  }
+}
+
+class Catalog {
+  static async open() {
+    const catalog = new Catalog();
+    const ids = await readStoredObject(IDS_KEY);
+    catalog.ids = ids.byPath && typeof ids.byPath === 'object' ? ids.byPath : {};
+    catalog.nextId = Number.isInteger(ids.next) ? ids.next : 1;
+    for (const id of Object.values(catalog.ids)) catalog.nextId = Math.max(catalog.nextId, id + 1);
+    catalog.probes = await readStoredObject(PROBES_KEY);
+    // Failures are reported once per run and file version, not at every rescan.
+    catalog.failed = new Map();
+    return catalog;
+  }
+
+  idFor(path) {
+    if (!(path in this.ids)) {
+      this.ids[path] = this.nextId;
+      this.nextId += 1;
+    }
+    return String(this.ids[path]).padStart(ID_WIDTH, '0');
+  }
+
+  async save() {
+    await host.modules.Storage.setItem(IDS_KEY, JSON.stringify({ next: this.nextId, byPath: this.ids }));
+    await host.modules.Storage.setItem(PROBES_KEY, JSON.stringify(this.probes));
+  }
+
+  async cachedProbe(video) {
+    const probe = this.probes[video.path];
+    if (!probe || probe.size !== video.size || probe.modified !== video.modified) return null;
+    return (await host.modules.FileSystem.exists(probe.thumbnailPath)) ? probe : null;
+  }
+
+  async probe(video, id) {
+    const info = await host.modules.KestiFFmpeg.fetchVideoInfo({
+      videoPath: fileURL(video.path),
+      thumbnailName: id + '.jpg',
+      thumbnailWidth: THUMBNAIL_WIDTH,
+    });
+    return {
+      size: video.size,
+      modified: video.modified,
+      width: info.videoWidth,
+      height: info.videoHeight,
+      duration: info.videoDuration,
+      thumbnailPath: info.thumbnailPath,
+    };
+  }
+
+  // Probes what needs it, forgets what is gone; answers the record's items in scan order.
+  async update(videos) {
+    const items = [];
+    const pending = [];
+    for (const video of videos) {
+      const id = this.idFor(video.path);
+      const probe = await this.cachedProbe(video);
+      if (probe) items.push({ video, id, probe });
+      else pending.push({ video, id });
+    }
+    let count = 0;
+    for (const entry of pending) {
+      count += 1;
+      const version = entry.video.size + ':' + entry.video.modified;
+      if (this.failed.get(entry.video.path) === version) continue;
+      Log.progress('Probing ' + count + '/' + pending.length + ': ' + entry.video.path);
+      try {
+        entry.probe = await this.probe(entry.video, entry.id);
+        this.probes[entry.video.path] = entry.probe;
+        items.push(entry);
+      } catch (error) {
+        this.failed.set(entry.video.path, version);
+        Log.error('cannot probe ' + entry.video.path + ': ' + error.message);
+      }
+    }
+    Log.endProgress();
+    const present = new Set(videos.map((video) => video.path));
+    for (const path of Object.keys(this.probes)) {
+      if (!present.has(path)) delete this.probes[path];
+    }
+    await this.save();
+    const order = new Map(videos.map((video, index) => [video.path, index]));
+    items.sort((a, b) => order.get(a.video.path) - order.get(b.video.path));
+    return items;
+  }
+}
+
+function makeVideoListInfo(serverName, entries) {
+  return {
+    name: serverName,
+    items: entries.map(({ video, id, probe }) => ({
+      id: Number(id),
+      title: video.title,
+      duration: probe.duration,
+      size: probe.size,
+      width: probe.width,
+      height: probe.height,
+      videopath: '/video/' + id + '.' + video.extension,
+      videopathreal: video.path,
+      posterpath: '/post/' + id + '.jpg',
+      posterpathreal: probe.thumbnailPath,
+    })),
+  };
+}

@@ -1,0 +1,127 @@
+#include "modules/host/Bridge.h"
+#include "tests/support/BridgeCall.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace corvanto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostModules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("corvanto-host-modules-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "data");
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_DATA_HOME");
+    fs::remove_all(root_);
+  }
+  fs::path storageFile() const { return root_ / "data/com.kesti.corvanto/defaultUser/Storage/storage.json"; }
+
+  fs::path root_;
+};
+
+TEST_F(HostModules, FileSystemListsStatsAndTestsPaths) {
+  fs::create_directories(root_ / "library/.hidden");
+  std::ofstream(root_ / "library/clip.mp4") << "12345";
+  fs::create_symlink(root_ / "library/clip.mp4", root_ / "library/link.mp4");
+  fs::create_symlink(root_ / "nowhere", root_ / "library/dangling.mp4");
+  host::Bridge bridge;
+
+  auto listing = resolvedValue(callAndWait(bridge, "FileSystem", "listFolder", {(root_ / "library").string()}));
+  std::map<std::string, host::Value> byName;
+  for (const auto& entry : listing) byName[entry["name"].get<std::string>()] = entry;
+  ASSERT_EQ(byName.size(), 3u) << listing.dump();
+  EXPECT_TRUE(byName[".hidden"]["isDirectory"].get<bool>());
+  EXPECT_EQ(byName["clip.mp4"]["size"], 5);
+  EXPECT_EQ(byName["clip.mp4"]["path"], (root_ / "library/clip.mp4").string());
+  EXPECT_TRUE(byName["link.mp4"]["isFile"].get<bool>());
+  EXPECT_GT(byName["clip.mp4"]["modified"].get<double>(), 1.5e12);
+
+  auto stat = resolvedValue(callAndWait(bridge, "FileSystem", "stat", {(root_ / "library/clip.mp4").string()}));
+  EXPECT_EQ(stat["size"], 5);
+  EXPECT_FALSE(stat["isDirectory"].get<bool>());
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "exists", {(root_ / "library").string()})), true);
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "exists", {(root_ / "gone").string()})), false);
+
+  for (const char* method : {"stat", "listFolder"}) {
+    const auto rejected = rejection(callAndWait(bridge, "FileSystem", method, {(root_ / "gone").string()}));
+    EXPECT_EQ(rejected.code, "-1");
+    EXPECT_EQ(rejected.error, (foundation::Error{"com.kesti.corvanto.filesystem", -1}));
+    EXPECT_NE(rejected.message->find("No such file"), std::string::npos);
+  }
+  const auto notFolder = rejection(callAndWait(bridge, "FileSystem", "listFolder", {(root_ / "library/clip.mp4").string()}));
+  EXPECT_EQ(notFolder.code, "-2");
+
+  const auto constants = *bridge.constantsOf("FileSystem");
+  EXPECT_EQ(constants["homeFolder"], std::getenv("HOME"));
+  EXPECT_FALSE(constants["videosFolder"].get<std::string>().empty());
+}
+
+TEST_F(HostModules, StorageKeepsItemsAcrossRestartsInOneJsonFile) {
+  {
+    host::Bridge bridge;
+    EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getItem", {"ids"})), nullptr);
+    resolvedValue(callAndWait(bridge, "Storage", "setItem", {"ids", "{\"a.mp4\":1}"}));
+    resolvedValue(callAndWait(bridge, "Storage", "setItem", {"folders", "[]"}));
+    resolvedValue(callAndWait(bridge, "Storage", "setItem", {"gone", "x"}));
+    resolvedValue(callAndWait(bridge, "Storage", "removeItem", {"gone"}));
+  }
+  host::Value onDisk;
+  std::ifstream(storageFile()) >> onDisk;
+  EXPECT_EQ(onDisk, (host::Value{{"folders", "[]"}, {"ids", "{\"a.mp4\":1}"}}));
+  EXPECT_FALSE(fs::exists(storageFile().string() + ".tmp"));
+
+  host::Bridge bridge;
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getItem", {"ids"})), "{\"a.mp4\":1}");
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getAllKeys")), (host::Value{"folders", "ids"}));
+  resolvedValue(callAndWait(bridge, "Storage", "clear"));
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getAllKeys")), host::Value::array());
+}
+
+TEST_F(HostModules, StorageSetsUnreadableFileAsideAndReportsFailedWrites) {
+  fs::create_directories(storageFile().parent_path());
+  std::ofstream(storageFile()) << "{ not json";
+  host::Bridge bridge;
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getAllKeys")), host::Value::array());
+  int asideCount = 0;
+  for (const auto& entry : fs::directory_iterator(storageFile().parent_path())) {
+    if (entry.path().filename().string().rfind("storage.json.unreadable-", 0) == 0) ++asideCount;
+  }
+  EXPECT_EQ(asideCount, 1);
+
+  resolvedValue(callAndWait(bridge, "Storage", "setItem", {"kept", "1"}));
+  // A folder where the temporary file goes makes the write fail: the item must not change.
+  fs::create_directories(storageFile().string() + ".tmp");
+  const auto failed = rejection(callAndWait(bridge, "Storage", "setItem", {"kept", "2"}));
+  EXPECT_EQ(failed.code, "-1");
+  EXPECT_EQ(failed.error, (foundation::Error{"com.kesti.corvanto.storage", -1}));
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getItem", {"kept"})), "1");
+}
+
+TEST_F(HostModules, DeviceInfoAnswersHostNameAndSystem) {
+  host::Bridge bridge;
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "DeviceInfo", "getHostName")), name);
+  const auto constants = *bridge.constantsOf("DeviceInfo");
+  EXPECT_EQ(constants["systemName"], "Linux");
+  EXPECT_FALSE(constants["osName"].get<std::string>().empty());
+  const auto addresses = resolvedValue(callAndWait(bridge, "DeviceInfo", "getIPv4Addresses"));
+  for (const auto& entry : addresses) {
+    EXPECT_NE(entry["address"].get<std::string>().rfind("127.", 0), 0u) << entry.dump();
+  }
+}
+
+}  // namespace
+}  // namespace corvanto::testing
