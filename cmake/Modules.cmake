@@ -1,10 +1,13 @@
 # A native module registers itself from a static initialiser that nothing references, so the
 # linker would drop it from a static archive. corvanto_module() builds the module as NAME_objects
 # and exposes NAME, which links the archive whole into every executable that uses it.
+# Every module made under modules/ is listed in the global property CORVANTO_MODULES, which
+# app/ reads to link them all into corvanto.
 function(corvanto_module name)
   add_library(${name}_objects STATIC ${ARGN})
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>")
+  set_property(GLOBAL APPEND PROPERTY CORVANTO_MODULES ${name})
 endfunction()
 
 # Adds a GoogleTest executable whose tests CTest discovers one by one.
