@@ -31,7 +31,7 @@ class Catalog {
     for (const id of Object.values(catalog.ids)) catalog.nextId = Math.max(catalog.nextId, id + 1);
     catalog.probes = await readStoredObject(PROBES_KEY);
     // Failures are reported once per run and file version, not at every rescan.
-    catalog.failed = new Map();
+    catalog.reported = new Map();
     return catalog;
   }
 
@@ -48,52 +48,57 @@ class Catalog {
     await host.modules.Storage.setItem(PROBES_KEY, JSON.stringify(this.probes));
   }
 
+  // The earlier result for this version of the file, a failure included; null when it needs a probe.
   async cachedProbe(video) {
     const probe = this.probes[video.path];
     if (!probe || probe.size !== video.size || probe.modified !== video.modified) return null;
+    if (probe.failure) return probe;
     return (await host.modules.FileSystem.exists(probe.thumbnailPath)) ? probe : null;
   }
 
   async probe(video, id) {
-    const info = await host.modules.KestiFFmpeg.fetchVideoInfo({
-      videoPath: fileURL(video.path),
-      thumbnailName: id + '.jpg',
-      thumbnailWidth: THUMBNAIL_WIDTH,
-    });
-    return {
-      size: video.size,
-      modified: video.modified,
-      width: info.videoWidth,
-      height: info.videoHeight,
-      duration: info.videoDuration,
-      thumbnailPath: info.thumbnailPath,
-    };
+    try {
+      const info = await host.modules.KestiFFmpeg.fetchVideoInfo({
+        videoPath: fileURL(video.path),
+        thumbnailName: id + '.jpg',
+        thumbnailWidth: THUMBNAIL_WIDTH,
+      });
+      return {
+        size: video.size,
+        modified: video.modified,
+        width: info.videoWidth,
+        height: info.videoHeight,
+        duration: info.videoDuration,
+        thumbnailPath: info.thumbnailPath,
+      };
+    } catch (error) {
+      return { size: video.size, modified: video.modified, failure: error.message };
+    }
   }
 
-  // Probes what needs it, forgets what is gone; answers the record's items in scan order.
+  // A file that cannot be probed is left out, with one error line per run.
+  reportFailure(video, probe) {
+    const version = probe.size + ':' + probe.modified;
+    if (this.reported.get(video.path) === version) return;
+    this.reported.set(video.path, version);
+    Log.error('cannot probe ' + video.path + ': ' + probe.failure);
+  }
+
+  // Probes what needs it and forgets what is gone; answers the record's entries in scan order.
   async update(videos) {
-    const items = [];
+    const entries = [];
     const pending = [];
     for (const video of videos) {
-      const id = this.idFor(video.path);
-      const probe = await this.cachedProbe(video);
-      if (probe) items.push({ video, id, probe });
-      else pending.push({ video, id });
+      const entry = { video, id: this.idFor(video.path), probe: await this.cachedProbe(video) };
+      (entry.probe ? entries : pending).push(entry);
     }
     let count = 0;
     for (const entry of pending) {
       count += 1;
-      const version = entry.video.size + ':' + entry.video.modified;
-      if (this.failed.get(entry.video.path) === version) continue;
       Log.progress('Probing ' + count + '/' + pending.length + ': ' + entry.video.path);
-      try {
-        entry.probe = await this.probe(entry.video, entry.id);
-        this.probes[entry.video.path] = entry.probe;
-        items.push(entry);
-      } catch (error) {
-        this.failed.set(entry.video.path, version);
-        Log.error('cannot probe ' + entry.video.path + ': ' + error.message);
-      }
+      entry.probe = await this.probe(entry.video, entry.id);
+      this.probes[entry.video.path] = entry.probe;
+      entries.push(entry);
     }
     Log.endProgress();
     const present = new Set(videos.map((video) => video.path));
@@ -102,8 +107,11 @@ class Catalog {
     }
     await this.save();
     const order = new Map(videos.map((video, index) => [video.path, index]));
-    items.sort((a, b) => order.get(a.video.path) - order.get(b.video.path));
-    return items;
+    entries.sort((a, b) => order.get(a.video.path) - order.get(b.video.path));
+    return entries.filter((entry) => {
+      if (entry.probe.failure) this.reportFailure(entry.video, entry.probe);
+      return !entry.probe.failure;
+    });
   }
 }
 

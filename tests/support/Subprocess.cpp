@@ -89,9 +89,15 @@ bool Subprocess::pump(std::chrono::milliseconds slice) {
 }
 
 bool Subprocess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+  return waitUntil([&](const std::string& out, const std::string&) { return out.find(text) != std::string::npos; },
+                   timeout);
+}
+
+bool Subprocess::waitUntil(const std::function<bool(const std::string&, const std::string&)>& done,
+                           std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (result_.out.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= deadline || outFd_ < 0) return false;
+  while (!done(result_.out, result_.err)) {
+    if (std::chrono::steady_clock::now() >= deadline || (outFd_ < 0 && errFd_ < 0)) return false;
     pump(std::chrono::milliseconds(50));
   }
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ class Subprocess {
   void sendSignal(int signal);
   // Reads until standard output holds `text`; false when the time passes or the child ends first.
   bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+  // Reads until `done` answers true for what standard output and error hold so far.
+  bool waitUntil(const std::function<bool(const std::string& out, const std::string& err)>& done,
+                 std::chrono::milliseconds timeout);
+  const std::string& out() const { return result_.out; }
+  const std::string& err() const { return result_.err; }
   // Reads to the end and reaps the child; kills it when the time passes.
   ProcessResult wait(std::chrono::milliseconds timeout);
 

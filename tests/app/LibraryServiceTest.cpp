@@ -1,0 +1,270 @@
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDirectory.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <future>
+#include <regex>
+
+namespace corvanto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// A two-second 320x240 clip, made once per build and copied wherever a test needs videos.
+const std::string& fixtureVideo() {
+  static const std::string path = [] {
+    const std::string target = std::string(CORVANTO_TEST_FIXTURES) + "/clip.mp4";
+    if (!fs::exists(target)) {
+      fs::create_directories(CORVANTO_TEST_FIXTURES);
+      const std::string partial = target + ".partial.mp4";
+      const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=size=320x240:rate=10", "-t", "2", "-c:v", "libx264", "-pix_fmt",
+                                    "yuv420p", "-g", "5", "-movflags", "+faststart", partial});
+      if (made.status != 0) throw std::runtime_error("ffmpeg failed: " + made.err);
+      fs::rename(partial, target);
+    }
+    return target;
+  }();
+  return path;
+}
+
+void copyVideo(const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::copy_file(fixtureVideo(), to, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> corvantoArguments(std::vector<std::string> scriptArguments) {
+  std::vector<std::string> argv = {CORVANTO_EXECUTABLE, "--headless", "--"};
+  argv.insert(argv.end(), scriptArguments.begin(), scriptArguments.end());
+  return argv;
+}
+
+// The port of the "Serving N videos on port P" line, once it is there; checks N.
+int waitUntilServing(Subprocess& corvanto, int videos) {
+  static const std::regex serving("Serving (\\d+) videos on port (\\d+)");
+  std::smatch match;
+  const bool served = corvanto.waitUntil(
+      [&](const std::string& out, const std::string&) { return std::regex_search(out, match, serving); }, 180s);
+  if (!served) {
+    ADD_FAILURE() << "not serving; out:\n" << corvanto.out() << "err:\n" << corvanto.err();
+    return 0;
+  }
+  EXPECT_EQ(std::stoi(match[1]), videos) << corvanto.err();
+  return std::stoi(match[2]);
+}
+
+struct Response {
+  int status = 0;
+  std::string body;
+};
+
+// curl is the client: a real HTTP stack on the other side of the socket.
+Response get(int port, const std::string& path, std::vector<std::string> options = {}) {
+  std::vector<std::string> argv = {"/usr/bin/curl", "-s", "-g", "-w", "\n%{http_code}"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("http://127.0.0.1:" + std::to_string(port) + path);
+  const auto result = runProcess(argv, {}, 60s);
+  const auto newline = result.out.rfind('\n');
+  if (newline == std::string::npos) return {};
+  return {std::atoi(result.out.c_str() + newline + 1), result.out.substr(0, newline)};
+}
+
+json list(int port) {
+  const Response response = get(port, "/list");
+  EXPECT_EQ(response.status, 200);
+  return json::parse(response.body, nullptr, false);
+}
+
+std::vector<std::string> titles(const json& record) {
+  std::vector<std::string> names;
+  for (const auto& item : record["items"]) names.push_back(item["title"]);
+  return names;
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+std::string hostName() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return name;
+}
+
+TEST(LibraryService, ServesTheLibraryRescansAndKeepsIdsAcrossRuns) {
+  TempDirectory root;
+  const fs::path library = root.path() / "library";
+  copyVideo(library / "a/one.mp4");
+  copyVideo(library / "a/b/two.mkv");
+  copyVideo(library / ".hidden/three.mp4");
+  copyVideo(library / "a/.four.mp4");
+  root.write("library/notes.txt", "not a video");
+  root.write("library/broken.mp4", "not a video either");
+  const std::map<std::string, std::string> environment = {{"XDG_DATA_HOME", root / "data"}};
+
+  std::map<std::string, json> firstIds;
+  {
+    Subprocess corvanto(corvantoArguments({library.string(), "--no-announce", "--rescan", "1"}), environment);
+    const int port = waitUntilServing(corvanto, 2);
+    ASSERT_GE(port, 8090);
+
+    const json record = list(port);
+    EXPECT_EQ(record["name"], hostName());
+    ASSERT_EQ(titles(record), (std::vector<std::string>{"two", "one"})) << record.dump(2);
+    const std::regex videoPath("/video/\\d{8}\\.(mp4|mkv)");
+    const std::regex posterPath("/post/\\d{8}\\.jpg");
+    for (const auto& item : record["items"]) {
+      EXPECT_TRUE(std::regex_match(item["videopath"].get<std::string>(), videoPath)) << item;
+      EXPECT_TRUE(std::regex_match(item["posterpath"].get<std::string>(), posterPath)) << item;
+      EXPECT_EQ(item["width"], 320);
+      EXPECT_EQ(item["height"], 240);
+      EXPECT_EQ(item["duration"], 2);
+      EXPECT_EQ(item["size"], fs::file_size(fixtureVideo()));
+      EXPECT_TRUE(fs::exists(item["posterpathreal"].get<std::string>()));
+      firstIds[item["title"]] = item["id"];
+    }
+    EXPECT_EQ(record["items"][1]["videopathreal"], (library / "a/one.mp4").string());
+
+    const std::string one = record["items"][1]["videopath"];
+    const Response poster = get(port, record["items"][1]["posterpath"]);
+    EXPECT_EQ(poster.status, 200);
+    EXPECT_EQ(poster.body.substr(0, 2), "\xFF\xD8");
+    const Response range = get(port, one, {"-r", "0-99"});
+    EXPECT_EQ(range.status, 206);
+    EXPECT_EQ(range.body.size(), 100u);
+    const auto played = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-ss", "1", "-i",
+                                    "http://127.0.0.1:" + std::to_string(port) + one, "-f", "null", "-"});
+    EXPECT_EQ(played.status, 0) << played.err;
+
+    EXPECT_EQ(countOf(corvanto.err(), "corvanto: cannot probe "), 1) << corvanto.err();
+    EXPECT_NE(corvanto.err().find("corvanto: cannot probe " + (library / "broken.mp4").string() + ": "),
+              std::string::npos);
+
+    fs::remove(library / "a/b/two.mkv");
+    copyVideo(library / "a/five.mp4");
+    ASSERT_TRUE(corvanto.waitForOutput("Library changed: serving 2 videos\n", 60s)) << corvanto.err();
+    const json changed = list(port);
+    EXPECT_EQ(titles(changed), (std::vector<std::string>{"five", "one"}));
+    EXPECT_EQ(changed["items"][1]["id"], firstIds["one"]);
+    EXPECT_GT(changed["items"][0]["id"], firstIds["two"]);
+    EXPECT_EQ(get(port, record["items"][0]["videopath"]).status, 404);
+
+    corvanto.sendSignal(SIGTERM);
+    const auto ended = corvanto.wait(30s);
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(countOf(ended.err, "corvanto: cannot probe "), 1) << "reported again at a rescan";
+  }
+
+  Subprocess again(corvantoArguments({library.string(), "--no-announce"}), environment);
+  const int port = waitUntilServing(again, 2);
+  const json record = list(port);
+  EXPECT_EQ(record["items"][1]["id"], firstIds["one"]);
+  EXPECT_EQ(again.err().find("Probing"), std::string::npos) << again.err();
+  EXPECT_EQ(countOf(again.err(), "corvanto: cannot probe "), 1) << again.err();
+  again.sendSignal(SIGINT);
+  EXPECT_EQ(again.wait(30s).status, 0);
+}
+
+TEST(LibraryService, ScansTwoHundredVideos) {
+  TempDirectory root;
+  for (int i = 0; i < 200; ++i) {
+    copyVideo(root.path() / "library" / ("folder" + std::to_string(i / 20)) / ("video" + std::to_string(i) + ".mp4"));
+  }
+  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+                      {{"XDG_DATA_HOME", root / "data"}});
+  const int port = waitUntilServing(corvanto, 200);
+  const json record = list(port);
+  std::set<std::string> names;
+  for (const auto& item : record["items"]) names.insert(item["videopath"].get<std::string>());
+  EXPECT_EQ(names.size(), 200u);
+  EXPECT_EQ(get(port, *names.rbegin(), {"-r", "0-0"}).status, 206);
+  EXPECT_EQ(countOf(corvanto.err(), "Probing "), 200);
+  corvanto.sendSignal(SIGTERM);
+  EXPECT_EQ(corvanto.wait(30s).status, 0);
+}
+
+// A network namespace with a veth pair: the announcement never leaves it.
+class NetworkNamespace {
+ public:
+  NetworkNamespace() : name_("corvanto-test-" + std::to_string(::getpid())) {
+    runProcess({"/usr/sbin/ip", "netns", "del", name_});
+    ok_ = ip({"netns", "add", name_}) && ip({"-n", name_, "link", "set", "lo", "up"}) &&
+          ip({"-n", name_, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}) &&
+          ip({"-n", name_, "addr", "add", "10.213.0.1/24", "dev", "veth0"}) &&
+          ip({"-n", name_, "addr", "add", "10.213.0.2/24", "dev", "veth1"}) &&
+          ip({"-n", name_, "link", "set", "veth0", "up"}) && ip({"-n", name_, "link", "set", "veth1", "up"});
+  }
+  ~NetworkNamespace() { runProcess({"/usr/sbin/ip", "netns", "del", name_}); }
+
+  bool ok() const { return ok_; }
+  const std::string& name() const { return name_; }
+
+  // Waits for one datagram to the port, on a thread that joined the namespace.
+  std::future<std::string> receiveOne(int port, std::chrono::seconds timeout) const {
+    return std::async(std::launch::async, [this, port, timeout] {
+      const int space = ::open(("/var/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
+      if (space < 0 || ::setns(space, CLONE_NEWNET) != 0) return std::string("cannot join the namespace");
+      ::close(space);
+      const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(port));
+      timeval wait{static_cast<time_t>(timeout.count()), 0};
+      ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      std::string text;
+      if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        char buffer[2048];
+        const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
+        if (count > 0) text.assign(buffer, static_cast<size_t>(count));
+      }
+      ::close(socket);
+      return text;
+    });
+  }
+
+ private:
+  static bool ip(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/sbin/ip");
+    return runProcess(arguments).status == 0;
+  }
+
+  std::string name_;
+  bool ok_ = false;
+};
+
+TEST(LibraryService, AnnouncesItselfOnUdpPort8091InItsNamespace) {
+  NetworkNamespace space;
+  if (!space.ok()) GTEST_SKIP() << "cannot make a network namespace here";
+  TempDirectory root;
+  fs::create_directories(root.path() / "library");
+  auto datagram = space.receiveOne(8091, 30s);
+  Subprocess corvanto({"/usr/sbin/ip", "netns", "exec", space.name(), CORVANTO_EXECUTABLE, "--headless", "--",
+                       (root.path() / "library").string()},
+                      {{"XDG_DATA_HOME", root / "data"}});
+  const int port = waitUntilServing(corvanto, 0);
+  const json announcement = json::parse(datagram.get(), nullptr, false);
+  EXPECT_EQ(announcement["name"], hostName()) << announcement;
+  EXPECT_EQ(announcement["port"], port);
+  EXPECT_TRUE(announcement["address"] == "10.213.0.1" || announcement["address"] == "10.213.0.2") << announcement;
+  corvanto.sendSignal(SIGTERM);
+  EXPECT_EQ(corvanto.wait(30s).status, 0) << corvanto.err();
+}
+
+}  // namespace
+}  // namespace corvanto::testing
