@@ -4,6 +4,8 @@
 
 #include "modules/host/BundleLocator.h"
 
+#include "platform/dispatch/MainQueue.h"
+
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -103,6 +105,8 @@ int CorvantoApplicationMain(int argc, char** argv) {
   }
   if (line.bundle) host::BundleLocator::sharedSettings().setJsLocation(line.bundle);
 
+  // Made here, on the main thread, before any module queue can post to it first.
+  dispatch::mainQueue();
   MainLoop mainLoop;
   const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignal, &mainLoop),
                                  g_unix_signal_add(SIGTERM, &onTerminationSignal, &mainLoop)};
