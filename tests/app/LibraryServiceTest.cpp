@@ -140,6 +140,9 @@ TEST(LibraryService, ServesTheLibraryRescansAndKeepsIdsAcrossRuns) {
       firstIds[item["title"]] = item["id"];
     }
     EXPECT_EQ(record["items"][1]["videopathreal"], (library / "a/one.mp4").string());
+    const auto posterWidth = runProcess({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "stream=width", "-of",
+                                         "csv=p=0", record["items"][1]["posterpathreal"]});
+    EXPECT_EQ(posterWidth.out, "480\n");
 
     const std::string one = record["items"][1]["videopath"];
     const Response poster = get(port, record["items"][1]["posterpath"]);
