@@ -246,6 +246,17 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
+// How many descriptors of this process are open on the file.
+inline int openDescriptorsTo(const std::string& path) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    std::error_code linkError;
+    if (fs::read_symlink(entry.path(), linkError) == path) ++count;
+  }
+  return count;
+}
+
 // A media server on 127.0.0.1 and a folder for its files; stopped when the test ends.
 class MediaServerTest : public ::testing::Test {
  protected:
