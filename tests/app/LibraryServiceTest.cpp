@@ -181,7 +181,8 @@ TEST(LibraryService, ServesTheLibraryRescansAndKeepsIdsAcrossRuns) {
   EXPECT_EQ(again.err().find("Probing"), std::string::npos) << again.err();
   EXPECT_EQ(countOf(again.err(), "corvanto: cannot probe "), 1) << again.err();
   again.sendSignal(SIGINT);
-  EXPECT_EQ(again.wait(30s).status, 0);
+  const auto ended = again.wait(30s);
+  EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 TEST(LibraryService, ScansTwoHundredVideos) {
@@ -199,7 +200,8 @@ TEST(LibraryService, ScansTwoHundredVideos) {
   EXPECT_EQ(get(port, *names.rbegin(), {"-r", "0-0"}).status, 206);
   EXPECT_EQ(countOf(corvanto.err(), "Probing "), 200);
   corvanto.sendSignal(SIGTERM);
-  EXPECT_EQ(corvanto.wait(30s).status, 0);
+  const auto ended = corvanto.wait(30s);
+  EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 // A network namespace with a veth pair: the announcement never leaves it.
