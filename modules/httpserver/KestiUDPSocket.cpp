@@ -12,13 +12,12 @@ namespace corvanto::httpserver {
 
 namespace {
 
-void reportFailure(const KestiUDPSocketResultBlock& block, std::int64_t code, std::string message) {
-  if (!block) return;
-  auto rejection = foundation::makeRejection(kKestiUDPSocketErrorDomain, code, std::move(message));
-  block(false, std::move(rejection.code), std::move(rejection.message), std::move(rejection.error));
+// Without a completion nothing is reported, neither success nor failure.
+void reportFailureIfAsked(const HandleResultBlock& block, std::int64_t code, std::string message) {
+  if (block) reportFailure(block, code, std::move(message));
 }
 
-void reportSuccess(const KestiUDPSocketResultBlock& block) {
+void reportSuccess(const HandleResultBlock& block) {
   if (block) block(true, std::nullopt, std::nullopt, std::nullopt);
 }
 
@@ -34,21 +33,21 @@ std::optional<std::vector<std::string>> KestiUDPSocket::getSocketUDPBroadcastAdd
 }
 
 void KestiUDPSocket::startUDPBroadcastSocketWithPortNum(std::int32_t port,
-                                                        const KestiUDPSocketResultBlock& handleResultBlock) {
+                                                        const HandleResultBlock& handleResultBlock) {
   if (port < 1) {
-    reportFailure(handleResultBlock, -10, "startUDPBroadcast with illegal port number: " + std::to_string(port));
+    reportFailureIfAsked(handleResultBlock, -10, "startUDPBroadcast with illegal port number: " + std::to_string(port));
     return;
   }
   if (currentSocketUDPNum_ != -1) ::close(currentSocketUDPNum_);
 
   currentSocketUDPNum_ = ::socket(AF_INET, SOCK_DGRAM, 0);
   if (currentSocketUDPNum_ == -1) {
-    reportFailure(handleResultBlock, -12, "initialize UDP socket failed");
+    reportFailureIfAsked(handleResultBlock, -12, "initialize UDP socket failed");
     return;
   }
   const std::int32_t enable = 1;
   if (::setsockopt(currentSocketUDPNum_, SOL_SOCKET, SO_BROADCAST, &enable, sizeof enable) != 0) {
-    reportFailure(handleResultBlock, -12, "initialize UDP socket failed");
+    reportFailureIfAsked(handleResultBlock, -12, "initialize UDP socket failed");
     return;
   }
 
@@ -59,14 +58,14 @@ void KestiUDPSocket::startUDPBroadcastSocketWithPortNum(std::int32_t port,
   reportSuccess(handleResultBlock);
 }
 
-void KestiUDPSocket::colseSocketUDP(std::int32_t socketNum, const KestiUDPSocketResultBlock& handleResultBlock) {
+void KestiUDPSocket::colseSocketUDP(std::int32_t socketNum, const HandleResultBlock& handleResultBlock) {
   if (socketNum < 1) {
-    reportFailure(handleResultBlock, -20,
+    reportFailureIfAsked(handleResultBlock, -20,
                   "closeUDPBroadcastSocket failed with no exist socket: " + std::to_string(socketNum));
     return;
   }
   if (::close(socketNum) != 0) {
-    reportFailure(handleResultBlock, -21, "closeUDPBroadcastSocket failed with unknow reason");
+    reportFailureIfAsked(handleResultBlock, -21, "closeUDPBroadcastSocket failed with unknow reason");
     return;
   }
   socketUDPIsRunning_ = false;
@@ -75,7 +74,7 @@ void KestiUDPSocket::colseSocketUDP(std::int32_t socketNum, const KestiUDPSocket
 }
 
 void KestiUDPSocket::sendBroadcastWith(const std::vector<std::string>& addresses, const std::string& content,
-                                       const KestiUDPSocketResultBlock& handleResultBlock) {
+                                       const HandleResultBlock& handleResultBlock) {
   // The payload is a C string: it ends at the first zero byte and carries no terminator.
   const std::size_t payloadLength = std::strlen(content.c_str());
   for (const auto& address : addresses) {
@@ -84,7 +83,7 @@ void KestiUDPSocket::sendBroadcastWith(const std::vector<std::string>& addresses
     const ssize_t sent = ::sendto(currentSocketUDPNum_, content.data(), payloadLength, 0,
                                   reinterpret_cast<const sockaddr*>(&socketUDPAddress), sizeof socketUDPAddress);
     if (sent == -1) {
-      reportFailure(handleResultBlock, -30, "sendBroadcast content: " + content + " failed");
+      reportFailureIfAsked(handleResultBlock, -30, "sendBroadcast content: " + content + " failed");
     } else {
       reportSuccess(handleResultBlock);
     }

@@ -28,7 +28,7 @@ struct Outcome {
 // Collects every outcome an operation reports.
 struct Outcomes {
   std::vector<Outcome> all;
-  KestiUDPSocketResultBlock block() {
+  HandleResultBlock block() {
     return [this](bool success, std::optional<std::string> code, std::optional<std::string> message,
                   std::optional<foundation::Error> error) {
       all.push_back({success, std::move(code), std::move(message), std::move(error)});
