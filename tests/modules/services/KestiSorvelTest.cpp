@@ -35,7 +35,7 @@ class KestiSorvelTest : public ::testing::Test {
     std::filesystem::remove_all(dataHome_);
   }
 
-  host::Settlement start(double isOverseas = 1, const std::string& instanceName = "corvanto") {
+  host::Settlement start(const Value& isOverseas = 1, const std::string& instanceName = "corvanto") {
     return callAndWait(*bridge_, "KestiSorvel", "initSorivel",
                        {1234, isOverseas, "device-1", "user-1", "1.0.1", "14.2", instanceName});
   }
@@ -99,14 +99,15 @@ TEST_F(KestiSorvelTest, StartRunsTheSequenceInOrderAndWritesTheFirstLine) {
 }
 
 TEST_F(KestiSorvelTest, OnlyExactlyOneSelectsTheOverseasHost) {
-  for (const double isOverseas : {1.0, 1.5, 0.0, 2.0, -1.0}) {
+  // 1.5 is 1 once the fraction is cut off; true is 1 to the native side.
+  const std::pair<Value, bool> cases[] = {{1, true},  {1.5, true}, {true, true}, {0, false},
+                                          {2, false}, {-1, false}, {false, false}};
+  for (const auto& [isOverseas, overseas] : cases) {
     bridge_ = std::make_unique<host::Bridge>();
     sorvel::ClearRecordedSorvelCalls();
     EXPECT_EQ(resolvedValue(start(isOverseas)), Value(true));
     const auto calls = sorvel::RecordedSorvelCalls();
     ASSERT_GE(calls.size(), 3u);
-    // 1.5 is 1 once the fraction is cut off.
-    const bool overseas = isOverseas == 1.0 || isOverseas == 1.5;
     EXPECT_EQ(calls[2], (SorvelCall{"SetHost", {overseas ? KestiSorvel::kOverseasReportHost
                                                           : KestiSorvel::kMainlandReportHost}}))
         << "isOverseas " << isOverseas;
