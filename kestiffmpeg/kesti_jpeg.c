@@ -3,6 +3,7 @@
 #include <setjmp.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -25,6 +26,16 @@ static void kesti_jpeg_quiet(j_common_ptr info)
     (void)info;
 }
 
+/* A failed write leaves no partial JPEG behind; a device or pipe the caller named is left alone. */
+static void kesti_jpeg_discard(FILE *file, const char *path)
+{
+    struct stat status;
+    const int regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    fclose(file);
+    if (regular)
+        unlink(path);
+}
+
 int kesti_write_rgb2jpeg_file(const char *path, const uint8_t *rgb, int width, int height,
                               int quality)
 {
@@ -40,10 +51,8 @@ int kesti_write_rgb2jpeg_file(const char *path, const uint8_t *rgb, int width, i
     error.manager.output_message = kesti_jpeg_quiet;
     if (setjmp(error.escape)) {
         jpeg_destroy_compress(&info);
-        if (file) {
-            fclose(file);
-            unlink(path);
-        }
+        if (file)
+            kesti_jpeg_discard(file, path);
         return -1;
     }
     jpeg_create_compress(&info);
@@ -72,11 +81,9 @@ int kesti_write_rgb2jpeg_file(const char *path, const uint8_t *rgb, int width, i
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
 
-    FILE *written = file;
-    file = NULL;
-    if (fclose(written) != 0) {
-        unlink(path);
+    if (fflush(file) != 0 || ferror(file)) {
+        kesti_jpeg_discard(file, path);
         return -1;
     }
-    return 0;
+    return fclose(file) == 0 ? 0 : -1;
 }
