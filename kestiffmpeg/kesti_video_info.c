@@ -85,6 +85,10 @@ int kesti_get_video_info(const char *video_path, const char *jpeg_path, int widt
                              out_width, out_height, 1) < 0)
         goto done;
 
+    /* libswscale asserts, ending the process, on a pixel format it does not know; a damaged file
+       whose format stream probing could not learn must fail here instead. */
+    if (!sws_isSupportedInput(picture.format))
+        goto done;
     scaler = sws_getContext(picture.width, picture.height, picture.format, out_width, out_height,
                             AV_PIX_FMT_RGB24, SWS_POINT, NULL, NULL, NULL);
     if (!scaler)
