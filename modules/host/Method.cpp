@@ -1,0 +1,67 @@
+#include "Method.h"
+
+namespace corvanto::host {
+namespace {
+
+bool fits(ArgumentKind kind, const Value& value) {
+  switch (kind) {
+    case ArgumentKind::String: return value.is_string();
+    case ArgumentKind::Number: return value.is_number();
+    case ArgumentKind::Boolean: return value.is_boolean();
+    case ArgumentKind::Array: return value.is_array();
+    case ArgumentKind::Object: return value.is_object();
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* argumentKindName(ArgumentKind kind) {
+  switch (kind) {
+    case ArgumentKind::String: return "string";
+    case ArgumentKind::Number: return "number";
+    case ArgumentKind::Boolean: return "boolean";
+    case ArgumentKind::Array: return "array";
+    case ArgumentKind::Object: return "object";
+  }
+  return "value";
+}
+
+Method asyncMethod(std::string scriptName, std::vector<Argument> arguments,
+                   std::function<void(const Arguments&, Promise)> body) {
+  Method method;
+  method.scriptName = std::move(scriptName);
+  method.arguments = std::move(arguments);
+  method.invokeAsync = std::move(body);
+  return method;
+}
+
+Method syncMethod(std::string scriptName, std::vector<Argument> arguments,
+                  std::function<Value(const Arguments&)> body) {
+  Method method;
+  method.scriptName = std::move(scriptName);
+  method.arguments = std::move(arguments);
+  method.synchronous = true;
+  method.invokeSync = std::move(body);
+  return method;
+}
+
+std::optional<std::string> checkArguments(const std::string& moduleName, const Method& method,
+                                          const Arguments& arguments) {
+  const std::string where = moduleName + "." + method.scriptName;
+  if (arguments.size() > method.arguments.size()) {
+    return where + " takes " + std::to_string(method.arguments.size()) + " argument(s), got " +
+           std::to_string(arguments.size());
+  }
+  for (size_t i = 0; i < method.arguments.size(); ++i) {
+    const Argument& expected = method.arguments[i];
+    const Value& given = i < arguments.size() ? arguments[i] : Value();
+    if (given.is_null() ? !expected.nonNull : fits(expected.kind, given)) continue;
+    return where + ": argument " + std::to_string(i) + " (" + expected.name + ") must be a " +
+           (expected.nonNull ? "non-null " : "") + argumentKindName(expected.kind) + ", got " +
+           given.type_name();
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvanto::host

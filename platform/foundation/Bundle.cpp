@@ -1,0 +1,58 @@
+#include "Bundle.h"
+
+#include "FileManager.h"
+#include "Path.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace corvanto::foundation {
+
+Bundle Bundle::forExecutable(const std::string& executablePath) {
+  Bundle bundle;
+  const std::string binFolder = stringByDeletingLastPathComponent(executablePath);
+  bundle.bundlePath_ = stringByDeletingLastPathComponent(binFolder);
+  bundle.resourcePath_ = stringByAppendingPathComponent(
+      stringByAppendingPathComponent(bundle.bundlePath_, "lib"), "corvanto");
+  return bundle;
+}
+
+const Bundle& Bundle::mainBundle() {
+  static const Bundle bundle = [] {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return forExecutable(error ? std::string() : executable.string());
+  }();
+  return bundle;
+}
+
+std::optional<std::string> Bundle::pathForResource(const std::string& name,
+                                                   const std::string& type) const {
+  const std::string file = type.empty() ? name : name + "." + type;
+  std::string path = stringByAppendingPathComponent(resourcePath_, file);
+  if (!FileManager::fileExistsAtPath(path)) return std::nullopt;
+  return path;
+}
+
+std::string applicationSupportDirectory() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
+  const char* home = std::getenv("HOME");
+  std::string homePath = home != nullptr && home[0] != '\0' ? home : "";
+  if (homePath.empty()) {
+    if (const passwd* user = ::getpwuid(::getuid())) homePath = user->pw_dir;
+  }
+  return stringByAppendingPathComponent(homePath, ".local/share");
+}
+
+std::string applicationStoragePath(const std::string& relativePath) {
+  return stringByAppendingPathComponent(
+      stringByAppendingPathComponent(applicationSupportDirectory(), kBundleIdentifier),
+      relativePath);
+}
+
+}  // namespace corvanto::foundation

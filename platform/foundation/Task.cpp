@@ -1,0 +1,110 @@
+#include "Task.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace corvanto::foundation {
+namespace {
+
+// Owns one descriptor.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+Error launchError(int code) { return Error{kTaskErrorDomain, code}; }
+
+}  // namespace
+
+bool isValidUtf8(const std::string& bytes) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    size_t length;
+    char32_t minimum;
+    char32_t point;
+    if (c < 0x80) { ++i; continue; }
+    if ((c & 0xE0) == 0xC0) { length = 2; minimum = 0x80; point = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { length = 3; minimum = 0x800; point = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { length = 4; minimum = 0x10000; point = c & 0x07; }
+    else return false;
+    if (i + length > n) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto continuation = static_cast<unsigned char>(bytes[i + k]);
+      if ((continuation & 0xC0) != 0x80) return false;
+      point = (point << 6) | (continuation & 0x3F);
+    }
+    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+CommandResult runCommand(const std::string& launchPath, const std::vector<std::string>& arguments) {
+  CommandResult result;
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    result.error = launchError(errno);
+    return result;
+  }
+  Descriptor readEnd(pipeEnds[0]);
+  Descriptor writeEnd(pipeEnds[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(launchPath.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  // glibc's posix_spawn reports a failed exec as its own result, so a missing program never
+  // leaves a child behind to wait for.
+  const int spawnError = ::posix_spawn(&pid, launchPath.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  writeEnd.reset();
+  if (spawnError != 0) {
+    result.error = launchError(spawnError);
+    return result;
+  }
+  result.launched = true;
+
+  // Read to the end before waiting, so a program with more output than a pipe holds finishes.
+  std::string output;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(readEnd.get(), buffer, sizeof buffer);
+    if (count > 0) {
+      output.append(buffer, static_cast<size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (isValidUtf8(output)) result.output = std::move(output);
+  return result;
+}
+
+}  // namespace corvanto::foundation
