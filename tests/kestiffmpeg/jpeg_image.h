@@ -10,14 +10,14 @@ namespace kesti::test {
 
 // A JPEG file as a viewer sees it: decoded in full, with how it was encoded.
 struct JpegImage {
-    int width = 0;
-    int height = 0;
-    bool baseline = false;  // its frame header is SOF0
-    bool progressive = false;
-    int firstLumaQuantizer = 0;
-    std::vector<std::uint8_t> rgb;
+  int width = 0;
+  int height = 0;
+  bool baseline = false;  // its frame header is SOF0
+  bool progressive = false;
+  int firstLumaQuantizer = 0;
+  std::vector<std::uint8_t> rgb;
 
-    std::array<int, 3> pixel(int x, int y) const;
+  std::array<int, 3> pixel(int x, int y) const;
 };
 
 // Empty when the file is missing or is not a complete, clean JPEG.
