@@ -1,0 +1,181 @@
+#include "KestiHttpServerInner.h"
+
+#include "platform/dispatch/After.h"
+#include "platform/foundation/Log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace corvanto::httpserver {
+
+namespace {
+
+constexpr std::int64_t kStartFailedCode = -40;
+
+}  // namespace
+
+// Shared by a listening task and its half-second timer: whichever reports first wins.
+struct KestiHttpServerInner::StartAttempt {
+  std::atomic<bool> calledBack{false};
+  HandleResultBlock completion;
+
+  void succeed() {
+    if (completion && !calledBack.exchange(true)) completion(true, std::nullopt, std::nullopt, std::nullopt);
+  }
+  void fail() {
+    if (completion && !calledBack.exchange(true)) reportFailure(completion, kStartFailedCode, "Start TCP Server Faild");
+  }
+};
+
+KestiHttpServerInner::KestiHttpServerInner()
+    : serverQueue_(dispatch::makeConcurrentQueue("com.kesti.corvanto.httpserver.server")),
+      supportReqests_{
+          {0, "/list"},
+          {1, R"((/post/(\d+.\S+)))"},
+          {2, R"((/video/(\d+.\S+)))"},
+          {3, R"((/subtitle_list/(\d+.\S+)))"},
+          {4, R"((/subtitle/(\d+.\S+)/(.*)))"},
+      } {
+  for (const auto& [key, pattern] : supportReqests_) routePatterns_.emplace_back(pattern, std::regex::ECMAScript);
+  initializeServer();
+}
+
+KestiHttpServerInner::~KestiHttpServerInner() = default;
+
+void KestiHttpServerInner::initializeServer() {
+  if (!svr_.is_valid()) {
+    foundation::systemLog("server has an error ...");
+    return;
+  }
+
+  // Handlers may use `this` freely: they run only inside listen(), and the listening task
+  // holds the object until listen() has joined every worker.
+  svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    for (const std::regex& pattern : routePatterns_) {
+      if (std::regex_match(req.path, pattern)) return httplib::Server::HandlerResponse::Unhandled;
+    }
+    throw std::runtime_error("Could not handle Request Path: " + req.path);
+  });
+
+  svr_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr caught) {
+    std::string message;
+    try {
+      if (caught) std::rethrow_exception(caught);
+    } catch (const std::exception& exception) {
+      message = exception.what();
+    } catch (...) {
+    }
+    res.status = 501;
+    res.set_content(message.substr(0, 1023), "text/html");
+  });
+
+  svr_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    // The library would cut the page to the request's byte ranges, and a range past the page's
+    // end would turn a 404 into a 416: an error page always goes out whole.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    char page[1024];
+    std::snprintf(page, sizeof page, "<p>Error Status: <span style='color:red;'>%d</span></p>", res.status);
+    res.set_content(page, "text/html");
+  });
+
+  prepareForFetchListInterface();
+  prepareForFetchPostInterface();
+  prepareForFecthVideoInterface();
+  prepareForFetchSubTitleListInterface();
+  prepareForFetchSubTitleFileInterface();
+}
+
+void KestiHttpServerInner::registerRoute(int key, httplib::Server::Handler handler) {
+  svr_.Get(supportReqests_.at(key), std::move(handler));
+}
+
+bool KestiHttpServerInner::isRunning() const { return svr_.is_running(); }
+
+void KestiHttpServerInner::loadVideoListInfo(foundation::Value videoListInfo) {
+  videoListInfo_.store(std::make_shared<const foundation::Value>(std::move(videoListInfo)));
+}
+
+void KestiHttpServerInner::loadSubtitleFileFormats(foundation::Value formats) {
+  supportSubtitlefileFormats_.store(std::make_shared<const foundation::Value>(std::move(formats)));
+}
+
+void KestiHttpServerInner::startServerWithIPAddress(const std::string& ipAddress, std::int32_t port,
+                                                    HandleResultBlock handleResultBlock) {
+  if (ipAddress.empty()) {
+    if (handleResultBlock) {
+      reportFailure(handleResultBlock, kStartFailedCode, "Start TCP Server Faild, ipAddress is empty");
+    }
+    return;
+  }
+  auto attempt = std::make_shared<StartAttempt>();
+  attempt->completion = std::move(handleResultBlock);
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(listenMutex_);
+    stopLocked();
+    generation = generation_;
+    ++startsInFlight_;
+  }
+  serverQueue_->async([weakSelf = weak_from_this(), generation, attempt, ipAddress, port] {
+    listen(weakSelf, generation, attempt, ipAddress, port);
+  });
+}
+
+bool KestiHttpServerInner::stopServer() {
+  std::lock_guard lock(listenMutex_);
+  return stopLocked();
+}
+
+bool KestiHttpServerInner::stopLocked() {
+  const bool told = svr_.closeListeningSocket() || startsInFlight_ > 0;
+  ++generation_;
+  return told;
+}
+
+void KestiHttpServerInner::listen(const std::weak_ptr<KestiHttpServerInner>& weakSelf, std::uint64_t generation,
+                                  const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress,
+                                  std::int32_t port) {
+  const std::shared_ptr<KestiHttpServerInner> self = weakSelf.lock();
+  if (!self) {
+    attempt->fail();
+    return;
+  }
+  std::unique_lock lock(self->listenMutex_);
+  self->loopEnded_.wait(lock, [&] { return !self->loopActive_; });
+  if (generation != self->generation_) {
+    --self->startsInFlight_;
+    lock.unlock();
+    attempt->fail();
+    return;
+  }
+  self->loopActive_ = true;
+  lock.unlock();
+
+  const bool bound = self->svr_.bind_to_port(ipAddress, port, 0);
+
+  lock.lock();
+  --self->startsInFlight_;
+  const bool superseded = generation != self->generation_;
+  if (!bound || superseded) {
+    if (bound) self->svr_.closeListeningSocket();
+    self->loopActive_ = false;
+    self->loopEnded_.notify_all();
+    lock.unlock();
+    attempt->fail();
+    return;
+  }
+  lock.unlock();
+
+  dispatch::after(std::chrono::milliseconds(500), [attempt] { attempt->succeed(); });
+  const bool endedByStop = self->svr_.listen_after_bind();
+
+  lock.lock();
+  self->svr_.forgetListeningSocket();
+  self->loopActive_ = false;
+  self->loopEnded_.notify_all();
+  lock.unlock();
+  if (!endedByStop) attempt->fail();
+}
+
+}  // namespace corvanto::httpserver

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "HttpLibraryServer.h"
+#include "KestiHttpServerErrors.h"
+
+#include "platform/dispatch/ConcurrentQueue.h"
+#include "platform/foundation/Value.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace corvanto::httpserver {
+
+// The media service's HTTP server: the library server with the path check, the error page and
+// the five media routes, its accept loop on a queue of its own, and the two records the script
+// loads. Its operations are called on the module's method queue; the handlers run on the
+// library's worker threads.
+class KestiHttpServerInner : public std::enable_shared_from_this<KestiHttpServerInner> {
+ public:
+  KestiHttpServerInner();
+  ~KestiHttpServerInner();
+  KestiHttpServerInner(const KestiHttpServerInner&) = delete;
+  KestiHttpServerInner& operator=(const KestiHttpServerInner&) = delete;
+
+  bool isRunning() const;
+  void loadVideoListInfo(foundation::Value videoListInfo);
+  void loadSubtitleFileFormats(foundation::Value formats);
+  // Reports exactly once: the empty-address failure at once, else a bind failure or, half a
+  // second after binding, success. Call it on a shared_ptr-owned object.
+  void startServerWithIPAddress(const std::string& ipAddress, std::int32_t port, HandleResultBlock handleResultBlock);
+  // True when a running or starting server has been told to stop.
+  bool stopServer();
+
+  // The records as they are now; a handler takes each once per request, so a load in between
+  // never changes what one answer is built from.
+  std::shared_ptr<const foundation::Value> videoListInfo() const { return videoListInfo_.load(); }
+  std::shared_ptr<const foundation::Value> supportSubtitlefileFormats() const {
+    return supportSubtitlefileFormats_.load();
+  }
+
+ private:
+  struct StartAttempt;
+
+  void initializeServer();
+  void prepareForFetchListInterface();
+  void prepareForFetchPostInterface();
+  void prepareForFecthVideoInterface();
+  void prepareForFetchSubTitleListInterface();
+  void prepareForFetchSubTitleFileInterface();
+  void registerRoute(int key, httplib::Server::Handler handler);
+
+  static void listen(const std::weak_ptr<KestiHttpServerInner>& weakSelf, std::uint64_t generation,
+                     const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress, std::int32_t port);
+  bool stopLocked();
+
+  HttpLibraryServer svr_;
+  std::shared_ptr<dispatch::ConcurrentQueue> serverQueue_;
+  const std::map<int, std::string> supportReqests_;
+  std::vector<std::regex> routePatterns_;
+  std::atomic<std::shared_ptr<const foundation::Value>> videoListInfo_;
+  std::atomic<std::shared_ptr<const foundation::Value>> supportSubtitlefileFormats_;
+
+  // Start and stop bookkeeping. A start or stop bumps the generation, so a listening task that
+  // has not bound yet knows it was superseded; one accept loop at a time uses the library
+  // server, as a second listen() on it races with the first until that one has returned.
+  std::mutex listenMutex_;
+  std::condition_variable loopEnded_;
+  bool loopActive_ = false;
+  std::uint64_t generation_ = 0;
+  int startsInFlight_ = 0;
+};
+
+}  // namespace corvanto::httpserver

@@ -1,0 +1,42 @@
+#include "MediaItems.h"
+
+#include "platform/foundation/Path.h"
+
+namespace corvanto::httpserver {
+
+std::string requestName(std::string_view requestPath) {
+  const auto slash = requestPath.rfind('/');
+  return std::string(slash == std::string_view::npos ? requestPath : requestPath.substr(slash + 1));
+}
+
+std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, std::string_view nameKey,
+                                        std::string_view realPathKey, std::string_view name, MatchOrder order) {
+  if (!videoListInfo || !videoListInfo->is_object()) return std::nullopt;
+  const auto items = videoListInfo->find("items");
+  if (items == videoListInfo->end() || !items->is_array()) return std::nullopt;
+
+  const foundation::Value* match = nullptr;
+  for (const foundation::Value& item : *items) {
+    if (!item.is_object()) continue;
+    const auto itemName = item.find(nameKey);
+    if (itemName == item.end() || !itemName->is_string()) continue;
+    if (!foundation::hasSuffix(itemName->get_ref<const std::string&>(), name)) continue;
+    match = &item;
+    if (order == MatchOrder::First) break;
+  }
+  if (!match) return std::nullopt;
+  const auto realPath = match->find(realPathKey);
+  if (realPath == match->end() || !realPath->is_string()) return std::nullopt;
+  return realPath->get<std::string>();
+}
+
+bool isAdmittedSubtitle(const foundation::Value* formats, std::string_view fileName) {
+  if (!formats || !formats->is_array()) return false;
+  const std::string extension = foundation::pathExtension(fileName);
+  for (const foundation::Value& format : *formats) {
+    if (format.is_string() && foundation::hasSuffix(format.get_ref<const std::string&>(), extension)) return true;
+  }
+  return false;
+}
+
+}  // namespace corvanto::httpserver

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvanto::httpserver {
+
+// Which of several items whose name matches a request counts.
+enum class MatchOrder { First, Last };
+
+// The text after the last "/" of the request path (the whole path when it has none). The
+// library has percent-decoded it; the bytes are UTF-8 text as they stand.
+std::string requestName(std::string_view requestPath);
+
+// The real path of the item of the record's "items" whose `nameKey` string ends with `name`,
+// read from its `realPathKey`; absent when no item matches or its real path is not a string.
+std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, std::string_view nameKey,
+                                        std::string_view realPathKey, std::string_view name, MatchOrder order);
+
+// Whether one of the format strings ends with the extension of `fileName`; an empty extension
+// and entries that are not strings admit nothing.
+bool isAdmittedSubtitle(const foundation::Value* formats, std::string_view fileName);
+
+}  // namespace corvanto::httpserver

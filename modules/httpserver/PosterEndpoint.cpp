@@ -1,0 +1,23 @@
+#include "KestiHttpServerInner.h"
+#include "MediaItems.h"
+#include "RegularFile.h"
+
+namespace corvanto::httpserver {
+
+// "/post/<name>": the poster file of the first item whose "posterpath" ends with the name.
+void KestiHttpServerInner::prepareForFetchPostInterface() {
+  registerRoute(1, [this](const httplib::Request& req, httplib::Response& res) {
+    const auto record = videoListInfo();
+    const auto posterPath =
+        findItemPath(record.get(), "posterpath", "posterpathreal", requestName(req.path), MatchOrder::First);
+    auto poster = posterPath ? readRegularFile(*posterPath) : std::nullopt;
+    if (!poster) {
+      res.status = 404;
+      return;
+    }
+    res.body = std::move(*poster);
+    res.set_header("Content-Type", "image/jpeg");
+  });
+}
+
+}  // namespace corvanto::httpserver

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvanto::httpserver {
+
+// A regular file open for reading; folders and other non-files are refused, so a path that
+// names a folder answers like a missing file.
+class RegularFile {
+ public:
+  static std::optional<RegularFile> open(const std::string& path);
+
+  RegularFile(RegularFile&& other) noexcept;
+  RegularFile& operator=(RegularFile&& other) noexcept;
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+  ~RegularFile();
+
+  // The length when the file was opened.
+  std::uint64_t length() const { return length_; }
+  // Fills `buffer` with `count` bytes from `offset`; false on an error or when the file ends
+  // first (it shrank since it was opened).
+  bool readAt(char* buffer, std::size_t count, std::uint64_t offset) const;
+  void close();
+
+ private:
+  RegularFile(int fd, std::uint64_t length) : fd_(fd), length_(length) {}
+
+  int fd_ = -1;
+  std::uint64_t length_ = 0;
+};
+
+// The whole content of the regular file at `path`; absent when it is not one or cannot be read.
+std::optional<std::string> readRegularFile(const std::string& path);
+
+}  // namespace corvanto::httpserver

@@ -1,0 +1,40 @@
+#include "KestiHttpServerInner.h"
+#include "MediaItems.h"
+#include "RegularFile.h"
+
+#include "platform/foundation/Path.h"
+
+#include <cstdio>
+
+namespace corvanto::httpserver {
+
+// "/subtitle/<video name>/<file name>": a file the subtitle list of that video would list,
+// and nothing else from the video's folder.
+void KestiHttpServerInner::prepareForFetchSubTitleFileInterface() {
+  registerRoute(4, [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string_view path = req.path;
+    const auto lastSlash = path.rfind('/');
+    const std::string fileName(path.substr(lastSlash + 1));
+    const std::string videoName = requestName(path.substr(0, lastSlash));
+
+    const auto record = videoListInfo();
+    const auto videoPath = findItemPath(record.get(), "videopath", "videopathreal", videoName, MatchOrder::Last);
+    const std::string folder = videoPath ? foundation::stringByDeletingLastPathComponent(*videoPath) : "";
+    const auto formats = supportSubtitlefileFormats();
+    const bool listable = !folder.empty() && fileName != "." && fileName != ".." &&
+                          isAdmittedSubtitle(formats.get(), fileName);
+    auto subtitle = listable ? readRegularFile(folder + "/" + fileName) : std::nullopt;
+    if (!subtitle) {
+      res.status = 404;
+      return;
+    }
+    res.body = std::move(*subtitle);
+    res.set_header("Content-Type", "application/octet-stream");
+
+    const std::string line = "Finished /poster fileId:" + videoName + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  });
+}
+
+}  // namespace corvanto::httpserver

@@ -1,0 +1,38 @@
+#include "KestiHttpServerInner.h"
+#include "MediaItems.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Path.h"
+
+namespace corvanto::httpserver {
+
+// "/subtitle_list/<name>": the subtitle files in the folder of the last item whose "videopath"
+// ends with the name; a file stands once for every format that admits it.
+void KestiHttpServerInner::prepareForFetchSubTitleListInterface() {
+  registerRoute(3, [this](const httplib::Request& req, httplib::Response& res) {
+    const auto record = videoListInfo();
+    const auto videoPath =
+        findItemPath(record.get(), "videopath", "videopathreal", requestName(req.path), MatchOrder::Last);
+    const std::string folder = videoPath ? foundation::stringByDeletingLastPathComponent(*videoPath) : "";
+    const auto entries = folder.empty() ? std::nullopt : foundation::FileManager::contentsOfDirectoryAtPath(folder);
+    if (!entries) {
+      res.status = 404;
+      return;
+    }
+
+    const auto formats = supportSubtitlefileFormats();
+    foundation::Value subtitles = foundation::Value::array();
+    for (const auto& entry : *entries) {
+      if (entry.isDirectory || !formats || !formats->is_array()) continue;
+      const std::string extension = foundation::pathExtension(entry.name);
+      for (const foundation::Value& format : *formats) {
+        if (format.is_string() && foundation::hasSuffix(format.get_ref<const std::string&>(), extension)) {
+          subtitles.push_back(entry.name);
+        }
+      }
+    }
+    res.set_content(foundation::prettyPrintedJson(subtitles), "application/json;charset=UTF-8");
+  });
+}
+
+}  // namespace corvanto::httpserver

@@ -1,0 +1,98 @@
+#include "ByteRanges.h"
+#include "KestiHttpServerInner.h"
+#include "MediaItems.h"
+#include "RegularFile.h"
+
+#include <algorithm>
+
+namespace corvanto::httpserver {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 8192;
+
+// Pulled by the library on the connection's worker thread, one chunk per call. It must not
+// throw: the library's exception handler does not cover providers and the process would end.
+class ChunkProvider {
+ public:
+  explicit ChunkProvider(RegularFile file) : file_(std::make_shared<RegularFile>(std::move(file))) {}
+
+  bool operator()(std::size_t offset, std::size_t remaining, httplib::DataSink& sink) const {
+    try {
+      const std::size_t count = std::min(kChunkSize, remaining);
+      char buffer[kChunkSize];
+      if (!file_->readAt(buffer, count, offset)) return false;
+      sink.write(buffer, count);
+      if (remaining > kChunkSize) return true;
+      // The library takes the stop after the last chunk as a cancelled transfer and closes the
+      // connection; clients rely on a video answer ending its connection.
+      file_->close();
+      return false;
+    } catch (...) {
+      return false;
+    }
+  }
+
+ private:
+  std::shared_ptr<RegularFile> file_;
+};
+
+// The answer to a request without a usable single range: 206 over the whole file, in the
+// shape clients already expect, "Content-Range" included twice (the library adds its own).
+void answerWithWholeFile(httplib::Ranges& requestRanges, httplib::Response& res, std::uint64_t length) {
+  const std::string contentRange = "bytes 0-" + std::to_string(length - 1) + "/" + std::to_string(length);
+  requestRanges = {{0, static_cast<ssize_t>(length - 1)}};
+  res.status = 206;
+  res.set_header("Connection", "Keep-Alive");
+  res.set_header("Content-Transfer-Encoding", "binary");
+  res.set_header("Content-Range", contentRange);
+}
+
+}  // namespace
+
+// "/video/<name>": the file of the first item whose "videopath" ends with the name, by range.
+void KestiHttpServerInner::prepareForFecthVideoInterface() {
+  registerRoute(2, [this](const httplib::Request& req, httplib::Response& res) {
+    httplib::Ranges ranges;
+    const std::string rangeHeader = req.get_header_value("Range");
+    // The library has refused an invalid header with 416 before routing.
+    if (!rangeHeader.empty()) httplib::detail::parse_range_header(rangeHeader, ranges);
+
+    const auto record = videoListInfo();
+    const auto videoPath =
+        findItemPath(record.get(), "videopath", "videopathreal", requestName(req.path), MatchOrder::First);
+    auto file = videoPath ? RegularFile::open(*videoPath) : std::nullopt;
+    if (!file) {
+      res.status = 404;
+      return;
+    }
+
+    const std::uint64_t length = file->length();
+    // The library answers from the request's own range list, which it neither shortens to the
+    // file nor serves correctly with several ranges; the handler sets it to what is served.
+    auto& requestRanges = const_cast<httplib::Request&>(req).ranges;
+    if (ranges.empty()) {
+      if (length == 0) {
+        res.set_content("", "application/octet-stream");
+        return;
+      }
+      answerWithWholeFile(requestRanges, res, length);
+    } else {
+      const std::vector<ByteRange> satisfiable = satisfiableRanges(ranges, length);
+      if (satisfiable.empty()) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(length));
+        return;
+      }
+      if (satisfiable.size() == 1) {
+        const ByteRange& range = satisfiable.front();
+        requestRanges = {{static_cast<ssize_t>(range.offset), static_cast<ssize_t>(range.offset + range.length - 1)}};
+      } else {
+        answerWithWholeFile(requestRanges, res, length);
+      }
+    }
+    res.set_content_provider(length, "application/octet-stream", ChunkProvider(std::move(*file)));
+  });
+}
+
+}  // namespace corvanto::httpserver
