@@ -14,7 +14,7 @@ ff -f lavfi -i testsrc2=size=1920x1080:rate=10:duration=95.9 \
    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=95.9 \
    $(x264) -b:v 100k -g 50 -c:a aac -b:a 24k -movflags +faststart land1080.mp4
 
-ff -f lavfi -i testsrc2=size=1080x1920:rate=10:duration=1 $(x264) -g 10 portrait.mp4
+ff -f lavfi -i testsrc2=size=1080x1920:rate=10:duration=1 $(x264) -b:v 200k -g 10 portrait.mp4
 
 # Red for the first second, then green; key frames every 2 s. A thumbnail from the middle is
 # green, one from the start is red. The moov atom stays at the end (no faststart).
