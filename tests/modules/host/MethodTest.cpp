@@ -34,17 +34,30 @@ TEST(ArgumentCheck, RefusesArgumentsThatDoNotFitTheTable) {
   }
 }
 
-TEST(ArgumentCheck, EveryKindAcceptsItsOwnValuesOnly) {
+TEST(ArgumentCheck, EveryKindAcceptsItsOwnValuesAndNumbersTakeBooleans) {
   const std::pair<ArgumentKind, Value> kinds[] = {
       {ArgumentKind::String, "s"}, {ArgumentKind::Number, 8080.7}, {ArgumentKind::Boolean, true},
       {ArgumentKind::Array, Value::array()}, {ArgumentKind::Object, Value::object()}};
   for (const auto& [kind, _] : kinds) {
     const Method method = syncMethod("m", {{"x", kind, true}}, [](const Arguments&) { return Value(); });
     for (const auto& [otherKind, value] : kinds) {
-      EXPECT_EQ(!checkArguments("M", method, {value}).has_value(), kind == otherKind)
+      const bool booleanForNumber = kind == ArgumentKind::Number && otherKind == ArgumentKind::Boolean;
+      EXPECT_EQ(!checkArguments("M", method, {value}).has_value(), kind == otherKind || booleanForNumber)
           << argumentKindName(kind) << " given " << value.dump();
     }
   }
+}
+
+TEST(ArgumentNormalisation, PadsWithNullAndGivesNumbersForBooleans) {
+  const Method method = asyncMethod("initSorivel",
+                                    {{"appId", ArgumentKind::Number, true},
+                                     {"isOverseas", ArgumentKind::Number, true},
+                                     {"flag", ArgumentKind::Boolean, false},
+                                     {"name", ArgumentKind::String, false}},
+                                    [](const Arguments&, Promise) {});
+  Arguments arguments{7, true, false};
+  normaliseArguments(method, arguments);
+  EXPECT_EQ(Value(arguments), Value::parse("[7, 1, false, null]"));
 }
 
 }  // namespace
