@@ -6,7 +6,9 @@
 #include "modules/host/Module.h"
 #include "platform/dispatch/SerialQueue.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,12 @@ class KestiHttpServer final : public host::Module {
 
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue_;
   std::unique_ptr<KestiUDPSocket> udpSocket_;
+  struct Released {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool done = false;
+  };
+  std::shared_ptr<Released> released_ = std::make_shared<Released>();
   std::shared_ptr<KestiHttpServerInner> tcpServer_;
 };
 
