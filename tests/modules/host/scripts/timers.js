@@ -13,4 +13,4 @@ const interval = setInterval(() => {
 setTimeout(() => {
   console.log(log.join(','));
   host.exit(7);
-}, 250);
+}, 600);
