@@ -130,6 +130,8 @@ bool KestiHttpServerInner::stopServer() {
 bool KestiHttpServerInner::stopLocked() {
   const bool told = svr_.closeListeningSocket() || startsInFlight_ > 0;
   ++generation_;
+  // A start still waiting for the old loop to end is superseded now and reports at once.
+  loopEnded_.notify_all();
   return told;
 }
 
@@ -142,7 +144,7 @@ void KestiHttpServerInner::listen(const std::weak_ptr<KestiHttpServerInner>& wea
     return;
   }
   std::unique_lock lock(self->listenMutex_);
-  self->loopEnded_.wait(lock, [&] { return !self->loopActive_; });
+  self->loopEnded_.wait(lock, [&] { return !self->loopActive_ || generation != self->generation_; });
   if (generation != self->generation_) {
     --self->startsInFlight_;
     lock.unlock();
