@@ -261,6 +261,11 @@ inline int openDescriptorsTo(const std::string& path) {
 class MediaServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The library builds its range parser's regular expressions on first use, behind a guard
+    // that ThreadSanitizer cannot see in the uninstrumented library; building them here, before
+    // any worker exists, orders them before every worker that uses them.
+    httplib::Ranges warmUp;
+    httplib::detail::parse_range_header("bytes=0-1", warmUp);
     server = std::make_shared<httpserver::KestiHttpServerInner>();
     port = freeLoopbackPort();
     StartReport report;
