@@ -82,7 +82,7 @@ std::optional<std::string> Bridge::invokeAsync(const std::string& moduleName,
   const Method* method = methodNamed(*record, methodName);
   if (!method || method->synchronous) return moduleName + " has no asynchronous method " + methodName;
   if (auto refusal = checkArguments(moduleName, *method, arguments)) return refusal;
-  arguments.resize(method->arguments.size());
+  normaliseArguments(*method, arguments);
   record->queue->async([method, arguments = std::move(arguments), settled = std::move(settled)] {
     method->invokeAsync(arguments, Promise(settled));
   });
@@ -96,9 +96,9 @@ Bridge::SyncResult Bridge::invokeSync(const std::string& moduleName, const std::
   const Method* method = methodNamed(*record, methodName);
   if (!method || !method->synchronous) return moduleName + " has no synchronous method " + methodName;
   if (auto refusal = checkArguments(moduleName, *method, arguments)) return *refusal;
-  Arguments padded = arguments;
-  padded.resize(method->arguments.size());
-  return method->invokeSync(padded);
+  Arguments normalised = arguments;
+  normaliseArguments(*method, normalised);
+  return method->invokeSync(normalised);
 }
 
 void Bridge::setEventHandler(EventHandler handler) {

@@ -6,7 +6,8 @@ namespace {
 bool fits(ArgumentKind kind, const Value& value) {
   switch (kind) {
     case ArgumentKind::String: return value.is_string();
-    case ArgumentKind::Number: return value.is_number();
+    // A boolean is a number to the native side, as true is 1 there.
+    case ArgumentKind::Number: return value.is_number() || value.is_boolean();
     case ArgumentKind::Boolean: return value.is_boolean();
     case ArgumentKind::Array: return value.is_array();
     case ArgumentKind::Object: return value.is_object();
@@ -25,6 +26,15 @@ const char* argumentKindName(ArgumentKind kind) {
     case ArgumentKind::Object: return "object";
   }
   return "value";
+}
+
+void normaliseArguments(const Method& method, Arguments& arguments) {
+  arguments.resize(method.arguments.size());
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (method.arguments[i].kind == ArgumentKind::Number && arguments[i].is_boolean()) {
+      arguments[i] = arguments[i].get<bool>() ? 1 : 0;
+    }
+  }
 }
 
 Method asyncMethod(std::string scriptName, std::vector<Argument> arguments,

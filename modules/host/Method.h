@@ -40,6 +40,10 @@ Method syncMethod(std::string scriptName, std::vector<Argument> arguments,
 std::optional<std::string> checkArguments(const std::string& moduleName, const Method& method,
                                           const Arguments& arguments);
 
+// Pads missing trailing arguments with null and turns booleans given for numbers into 1 or 0,
+// so a method body sees exactly the kinds of its table.
+void normaliseArguments(const Method& method, Arguments& arguments);
+
 const char* argumentKindName(ArgumentKind kind);
 
 }  // namespace corvanto::host

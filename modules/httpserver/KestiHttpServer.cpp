@@ -25,13 +25,30 @@ std::int32_t integerValue(const host::Value& number) {
                                               static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
+// Settles the script's promise with an outcome of the server or socket object.
+HandleResultBlock settling(const Promise& promise, host::Value resolution) {
+  return [promise, resolution = std::move(resolution)](bool success, std::optional<std::string> code,
+                                                       std::optional<std::string> message,
+                                                       std::optional<foundation::Error> error) {
+    if (success) {
+      promise.resolve(resolution);
+    } else {
+      promise.reject(code.value_or(""), std::move(message), std::move(error));
+    }
+  };
+}
+
 }  // namespace
 
 KestiHttpServer::KestiHttpServer()
     : methodNnvokedQueue_(dispatch::makeSerialQueue("com.kesti.corvanto.httpserver.methods")),
+      udpSocket_(std::make_unique<KestiUDPSocket>()),
       tcpServer_(std::make_shared<KestiHttpServerInner>()) {}
 
-KestiHttpServer::~KestiHttpServer() { tcpServer_->stopServer(); }
+KestiHttpServer::~KestiHttpServer() {
+  udpSocket_->colseSocketUDP(udpSocket_->getSocketUDPNum(), nullptr);
+  tcpServer_->stopServer();
+}
 
 std::vector<host::Method> KestiHttpServer::methods() {
   const host::Argument port{"port", ArgumentKind::Number, true};
@@ -56,6 +73,21 @@ std::vector<host::Method> KestiHttpServer::methods() {
                         [this](const Arguments& a, Promise p) { startTCPServer(a[0].get<std::string>(), a[1], p); }),
       host::asyncMethod("closeTCPServer", {},
                         [this](const Arguments&, Promise p) { p.resolve(tcpServer_->stopServer()); }),
+      host::asyncMethod("getSocketUDPIsRunning", {},
+                        [this](const Arguments&, Promise p) { p.resolve(udpSocket_->getSocketUDPIsRunning()); }),
+      host::asyncMethod("getSocketUDPBroadcastAddresses", {},
+                        [this](const Arguments&, Promise p) {
+                          const auto addresses = udpSocket_->getSocketUDPBroadcastAddresses();
+                          p.resolve(addresses ? host::Value(*addresses) : host::Value());
+                        }),
+      host::asyncMethod("getSocketUDPNum", {},
+                        [this](const Arguments&, Promise p) { p.resolve(udpSocket_->getSocketUDPNum()); }),
+      host::asyncMethod("startUDPBroadcastSocket", {port},
+                        [this](const Arguments& a, Promise p) { startUDPBroadcastSocket(a[0], p); }),
+      host::asyncMethod("closeSocketUDP", {{"socketUDPNum", ArgumentKind::Number, true}},
+                        [this](const Arguments& a, Promise p) { closeSocketUDP(a[0], p); }),
+      host::asyncMethod("sendBroadcast", {{"broadcastAddresses", ArgumentKind::Array, true}, {"content", ArgumentKind::String}},
+                        [this](const Arguments& a, Promise p) { sendBroadcast(a[0], a[1], p); }),
   };
 }
 
@@ -72,16 +104,45 @@ void KestiHttpServer::checkPortAvailable(const char* protocol, const host::Value
 }
 
 void KestiHttpServer::startTCPServer(const std::string& ipAddress, const host::Value& port, const Promise& promise) {
-  tcpServer_->startServerWithIPAddress(
-      ipAddress, integerValue(port),
-      [promise](bool success, std::optional<std::string> code, std::optional<std::string> message,
-                std::optional<foundation::Error> error) {
+  tcpServer_->startServerWithIPAddress(ipAddress, integerValue(port), settling(promise, true));
+}
+
+void KestiHttpServer::startUDPBroadcastSocket(const host::Value& port, const Promise& promise) {
+  udpSocket_->startUDPBroadcastSocketWithPortNum(
+      integerValue(port), [this, promise](bool success, std::optional<std::string> code,
+                                          std::optional<std::string> message, std::optional<foundation::Error> error) {
         if (success) {
-          promise.resolve(true);
+          promise.resolve(udpSocket_->getSocketUDPNum());
         } else {
           promise.reject(code.value_or(""), std::move(message), std::move(error));
         }
       });
+}
+
+void KestiHttpServer::closeSocketUDP(const host::Value& socketUDPNum, const Promise& promise) {
+  udpSocket_->colseSocketUDP(integerValue(socketUDPNum), settling(promise, true));
+}
+
+void KestiHttpServer::sendBroadcast(const host::Value& broadcastAddresses, const host::Value& content,
+                                    const Promise& promise) {
+  // The first address's outcome settles the promise; the later ones change nothing. Without
+  // content there is nothing to send, which fails as a send would.
+  if (content.is_null()) {
+    promise.reject(foundation::makeRejection(kMediaServiceErrorDomain, -30, "sendBroadcast content: (null) failed"));
+    return;
+  }
+  const auto& text = content.get_ref<const std::string&>();
+  // An entry that is no address text fails as a failed send would, and sends nothing.
+  if (!broadcastAddresses.empty() && !broadcastAddresses.front().is_string()) {
+    promise.reject(foundation::makeRejection(kMediaServiceErrorDomain, -30, "sendBroadcast content: " + text + " failed"));
+  }
+  std::vector<std::string> addresses;
+  for (const auto& address : broadcastAddresses) {
+    if (address.is_string()) addresses.push_back(address.get<std::string>());
+  }
+  udpSocket_->sendBroadcastWith(addresses, text, settling(promise, true));
+  // No address: nothing to send and nothing failed.
+  if (broadcastAddresses.empty()) promise.resolve(true);
 }
 
 CORVANTO_EXPORT_MODULE(KestiHttpServer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KestiHttpServerInner.h"
+#include "KestiUDPSocket.h"
 
 #include "modules/host/Module.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -11,12 +12,13 @@
 
 namespace corvanto::httpserver {
 
-// The script's door to the LAN media service: port probes, and control of the HTTP server
-// object it owns for its whole life. Every method runs on its own serial queue.
+// The script's door to the LAN media service: port probes, control of the HTTP server object
+// and the discovery broadcast socket, both owned for its whole life. Every method runs on its
+// own serial queue.
 class KestiHttpServer final : public host::Module {
  public:
   KestiHttpServer();
-  // Stops the HTTP server.
+  // Closes the broadcast socket, then stops the HTTP server.
   ~KestiHttpServer() override;
 
   std::shared_ptr<dispatch::Queue> methodQueue() const override { return methodNnvokedQueue_; }
@@ -25,8 +27,12 @@ class KestiHttpServer final : public host::Module {
  private:
   void checkPortAvailable(const char* protocol, const host::Value& port, const host::Promise& promise) const;
   void startTCPServer(const std::string& ipAddress, const host::Value& port, const host::Promise& promise);
+  void startUDPBroadcastSocket(const host::Value& port, const host::Promise& promise);
+  void closeSocketUDP(const host::Value& socketUDPNum, const host::Promise& promise);
+  void sendBroadcast(const host::Value& broadcastAddresses, const host::Value& content, const host::Promise& promise);
 
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue_;
+  std::unique_ptr<KestiUDPSocket> udpSocket_;
   std::shared_ptr<KestiHttpServerInner> tcpServer_;
 };
 

@@ -131,6 +131,7 @@ bool KestiHttpServerInner::stopServer() {
 bool KestiHttpServerInner::stopLocked() {
   const bool told = svr_.closeListeningSocket() || startsInFlight_ > 0;
   ++generation_;
+  // A start still waiting for the old loop to end is superseded now and reports at once.
   loopEnded_.notify_all();
   return told;
 }

@@ -48,10 +48,10 @@ SerialQueue::~SerialQueue() {
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
 
 void SerialQueue::async(Task task) {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->tasks.push_back(std::move(task));
-  }
+  // Notified under the lock: once it is released the task may already have destroyed the
+  // queue, so nothing of `this` is touched after that.
+  std::lock_guard lock(state_->mutex);
+  state_->tasks.push_back(std::move(task));
   state_->wake.notify_one();
 }
 

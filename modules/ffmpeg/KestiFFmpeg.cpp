@@ -1,0 +1,108 @@
+#include "KestiFFmpeg.h"
+
+#include "VideoInfoParams.h"
+
+#include "kestiffmpeg.h"
+#include "modules/host/ModuleRegistry.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Path.h"
+#include "platform/foundation/Url.h"
+
+#include <cstdint>
+
+namespace corvanto::modules {
+namespace {
+
+using foundation::FileManager;
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// A thumbnail lies directly in the folder: a name that would reach outside it, or name the
+// folder itself, is never removed or written.
+bool namesAFileInTheFolder(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+void rejectMissingVideo(const host::Promise& promise, const std::string& path) {
+  promise.reject(
+      foundation::makeRejection(KestiFFmpeg::kErrorDomain, -101, "video is not exist in: " + path));
+}
+
+void rejectThumbnailFailure(const host::Promise& promise, const std::string& path) {
+  promise.reject(foundation::makeRejection(KestiFFmpeg::kErrorDomain, -102,
+                                           "fetch video: " + path + " thumbnail failed"));
+}
+
+}  // namespace
+
+KestiFFmpeg::KestiFFmpeg()
+    : methodNnvokedQueue(dispatch::makeSerialQueue("com.kesti.corvanto.KestiFFmpeg.methods")),
+      imageSaveDirectory_(createStorageDirectoryPath("defaultUser/Video/thumbnail")) {
+  if (!FileManager::fileExistsAtPath(imageSaveDirectory_)) {
+    FileManager::createDirectoryAtPath(imageSaveDirectory_);
+  }
+}
+
+KestiFFmpeg::~KestiFFmpeg() { foundation::systemLog("KestiFFmpeg::~KestiFFmpeg"); }
+
+std::vector<host::Method> KestiFFmpeg::methods() {
+  return {host::asyncMethod("fetchVideoInfo", {{"params", host::ArgumentKind::Object, true}},
+                            [this](const host::Arguments& arguments, host::Promise promise) {
+                              fetchVideoInfo(arguments.at(0), promise);
+                            })};
+}
+
+std::string KestiFFmpeg::createStorageDirectoryPath(const std::string& relativePath) {
+  std::string path = foundation::applicationStoragePath(relativePath);
+  if (path.starts_with("file:")) replaceAll(path, "file:", "");
+  replaceAll(path, "%20", " ");
+  return path;
+}
+
+void KestiFFmpeg::fetchVideoInfo(const host::Value& params, const host::Promise& promise) const {
+  const VideoInfoParams request = VideoInfoParams::from(params);
+  const auto url =
+      request.videoPath ? foundation::Url::urlWithString(*request.videoPath) : std::nullopt;
+  if (!url) return rejectMissingVideo(promise, "(null)");
+  const std::string& videoPath = url->path();
+  if (!FileManager::fileExistsAtPath(videoPath)) return rejectMissingVideo(promise, videoPath);
+
+  const std::uint64_t videoSize = FileManager::fileSizeAtPath(videoPath).value_or(0);
+  const std::string thumbnailName =
+      request.thumbnailName.value_or(foundation::lastPathComponent(videoPath));
+  if (!namesAFileInTheFolder(thumbnailName)) return rejectThumbnailFailure(promise, videoPath);
+  const std::string thumbnailPath =
+      foundation::stringByAppendingPathComponent(imageSaveDirectory_, thumbnailName);
+  if (FileManager::fileExistsAtPath(thumbnailPath)) FileManager::removeItemAtPath(thumbnailPath);
+
+  std::int64_t duration = 0;
+  int videoWidth = 0;
+  int videoHeight = 0;
+  const int result = kesti_get_video_info(
+      videoPath.c_str(), thumbnailPath.c_str(), request.thumbnailWidth, request.thumbnailHeight,
+      request.thumbnailQuality, &duration, &videoWidth, &videoHeight);
+  if (result != 0) return rejectThumbnailFailure(promise, videoPath);
+
+  promise.resolve(host::Value{
+      {"videoPath", videoPath},
+      {"videoWidth", videoWidth},
+      {"videoHeight", videoHeight},
+      {"videoDuration", duration},
+      {"videoSize", videoSize},
+      {"thunbnailName", thumbnailName},
+      {"thumbnailPath", thumbnailPath},
+      {"thumbnailWidth", request.thumbnailWidth > 0 ? request.thumbnailWidth : videoWidth},
+      {"thumbnailHeight", request.thumbnailHeight > 0 ? request.thumbnailHeight : videoHeight},
+  });
+}
+
+CORVANTO_EXPORT_MODULE(KestiFFmpeg);
+
+}  // namespace corvanto::modules

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "modules/host/Module.h"
+#include "platform/dispatch/SerialQueue.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvanto::modules {
+
+// The video info module: probes a local video through libKestiFFmpeg and keeps its JPEG
+// thumbnail in <application-support>/<bundle id>/defaultUser/Video/thumbnail.
+class KestiFFmpeg final : public host::Module {
+ public:
+  static constexpr const char* kErrorDomain = "com.kesti.corvanto.KestiFFmpeg";
+
+  KestiFFmpeg();
+  ~KestiFFmpeg() override;
+
+  std::shared_ptr<dispatch::Queue> methodQueue() const override { return methodNnvokedQueue; }
+  std::vector<host::Method> methods() override;
+
+  const std::string& imageSaveDirectory() const { return imageSaveDirectory_; }
+
+  // Settles with the nine-key video record, or rejects "-101" (no such video) or "-102" (no
+  // thumbnail).
+  void fetchVideoInfo(const host::Value& params, const host::Promise& promise) const;
+
+  // <application-support>/<bundle id>/<relativePath>, without "file:" and with "%20" as blanks.
+  static std::string createStorageDirectoryPath(const std::string& relativePath);
+
+ private:
+  std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue;
+  std::string imageSaveDirectory_;
+};
+
+}  // namespace corvanto::modules

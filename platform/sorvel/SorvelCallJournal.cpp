@@ -1,0 +1,36 @@
+#include "SorvelCallJournal.h"
+
+#include <mutex>
+
+namespace sorvel {
+
+namespace {
+
+struct Journal {
+  std::mutex mutex;
+  std::vector<SorvelCall> calls;
+};
+
+Journal& journal() {
+  static Journal instance;
+  return instance;
+}
+
+}  // namespace
+
+std::vector<SorvelCall> RecordedSorvelCalls() {
+  std::lock_guard lock(journal().mutex);
+  return journal().calls;
+}
+
+void ClearRecordedSorvelCalls() {
+  std::lock_guard lock(journal().mutex);
+  journal().calls.clear();
+}
+
+void RecordSorvelCall(std::string operation, std::vector<std::string> arguments) {
+  std::lock_guard lock(journal().mutex);
+  journal().calls.push_back({std::move(operation), std::move(arguments)});
+}
+
+}  // namespace sorvel

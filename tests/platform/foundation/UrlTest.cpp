@@ -1,0 +1,43 @@
+#include "platform/foundation/Url.h"
+
+#include <gtest/gtest.h>
+
+namespace corvanto::foundation {
+namespace {
+
+TEST(Url, ParsesFileUrlsAndPlainPaths) {
+  const struct {
+    const char* text;
+    const char* scheme;
+    const char* path;
+  } cases[] = {
+      {"file:///a/My%20Clip.mp4", "file", "/a/My Clip.mp4"},
+      {"file://localhost/Users/u/x.mkv", "file", "/Users/u/x.mkv"},
+      {"/a/b.mp4", "", "/a/b.mp4"},
+      {"file:///a/%E6%97%A5.mp4", "file", "/a/\xE6\x97\xA5.mp4"},
+      {"file:///a/b.mp4?x=1#t", "file", "/a/b.mp4"},
+      {"http://host:8090/video/1.mp4", "http", "/video/1.mp4"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::urlWithString(c.text);
+    ASSERT_TRUE(url.has_value()) << c.text;
+    EXPECT_EQ(url->scheme(), c.scheme) << c.text;
+    EXPECT_EQ(url->path(), c.path) << c.text;
+  }
+}
+
+TEST(Url, RefusesTextThatNoUrlCanHold) {
+  for (const char* text : {"/a/My Clip.mp4", "file:///a/b%2.mp4", "file:///a/b%zz", "/a/<b>",
+                           "/a/\xE6\x97\xA5.mp4", "/a/b#c#d", "/a/\"q\""}) {
+    EXPECT_FALSE(Url::urlWithString(text).has_value()) << text;
+  }
+}
+
+TEST(Url, PercentDecodeLeavesBrokenEscapesAlone) {
+  EXPECT_EQ(percentDecode("en%20US.srt"), "en US.srt");
+  EXPECT_EQ(percentDecode("100%"), "100%");
+  EXPECT_EQ(percentDecode("a+b"), "a+b");
+}
+
+}  // namespace
+}  // namespace corvanto::foundation
