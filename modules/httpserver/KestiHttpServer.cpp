@@ -59,18 +59,25 @@ KestiHttpServer::~KestiHttpServer() {
 }
 
 std::vector<host::Method> KestiHttpServer::methods() {
+  const host::Argument port{"port", ArgumentKind::Number, true};
   return {
-      host::asyncMethod("checkTCPPortAvailable", {{"port", ArgumentKind::Number, true}},
+      host::asyncMethod("checkTCPPortAvailable", {port},
                         [this](const Arguments& a, Promise p) { checkPortAvailable("tcp", a[0], p); }),
-      host::asyncMethod("checkUDPPortAvailable", {{"port", ArgumentKind::Number, true}},
+      host::asyncMethod("checkUDPPortAvailable", {port},
                         [this](const Arguments& a, Promise p) { checkPortAvailable("udp", a[0], p); }),
       host::asyncMethod("getTcpServerIsRunning", {},
                         [this](const Arguments&, Promise p) { p.resolve(tcpServer_->isRunning()); }),
       host::asyncMethod("loadTCPServerVideoListInfo", {{"videoListInfo", ArgumentKind::Object, true}},
-                        [this](const Arguments& a, Promise p) { tcpServer_->loadVideoListInfo(a[0]); p.resolve(nullptr); }),
+                        [this](const Arguments& a, Promise p) {
+                          tcpServer_->loadVideoListInfo(a[0]);
+                          p.resolve(nullptr);
+                        }),
       host::asyncMethod("loadTCPServerSubtitleFileFormats", {{"formats", ArgumentKind::Array, true}},
-                        [this](const Arguments& a, Promise p) { tcpServer_->loadSubtitleFileFormats(a[0]); p.resolve(nullptr); }),
-      host::asyncMethod("startTCPServerWithIPAddress", {{"ipAddress", ArgumentKind::String, true}, {"port", ArgumentKind::Number, true}},
+                        [this](const Arguments& a, Promise p) {
+                          tcpServer_->loadSubtitleFileFormats(a[0]);
+                          p.resolve(nullptr);
+                        }),
+      host::asyncMethod("startTCPServerWithIPAddress", {{"ipAddress", ArgumentKind::String, true}, port},
                         [this](const Arguments& a, Promise p) { startTCPServer(a[0].get<std::string>(), a[1], p); }),
       host::asyncMethod("closeTCPServer", {},
                         [this](const Arguments&, Promise p) { p.resolve(tcpServer_->stopServer()); }),
@@ -83,7 +90,7 @@ std::vector<host::Method> KestiHttpServer::methods() {
                         }),
       host::asyncMethod("getSocketUDPNum", {},
                         [this](const Arguments&, Promise p) { p.resolve(udpSocket_->getSocketUDPNum()); }),
-      host::asyncMethod("startUDPBroadcastSocket", {{"port", ArgumentKind::Number, true}},
+      host::asyncMethod("startUDPBroadcastSocket", {port},
                         [this](const Arguments& a, Promise p) { startUDPBroadcastSocket(a[0], p); }),
       host::asyncMethod("closeSocketUDP", {{"socketUDPNum", ArgumentKind::Number, true}},
                         [this](const Arguments& a, Promise p) { closeSocketUDP(a[0], p); }),

@@ -3,6 +3,7 @@
 #include "platform/dispatch/After.h"
 #include "platform/foundation/Log.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -144,6 +145,7 @@ void KestiHttpServerInner::listen(const std::weak_ptr<KestiHttpServerInner>& wea
     return;
   }
   std::unique_lock lock(self->listenMutex_);
+  // A start superseded while it waits gives up at once instead of waiting for the next loop.
   self->loopEnded_.wait(lock, [&] { return !self->loopActive_ || generation != self->generation_; });
   if (generation != self->generation_) {
     --self->startsInFlight_;

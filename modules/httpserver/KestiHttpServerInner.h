@@ -2,11 +2,11 @@
 
 #include "HttpLibraryServer.h"
 #include "KestiHttpServerErrors.h"
+#include "SharedRecord.h"
 
 #include "platform/dispatch/ConcurrentQueue.h"
 #include "platform/foundation/Value.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -64,8 +64,8 @@ class KestiHttpServerInner : public std::enable_shared_from_this<KestiHttpServer
   std::shared_ptr<dispatch::ConcurrentQueue> serverQueue_;
   const std::map<int, std::string> supportReqests_;
   std::vector<std::regex> routePatterns_;
-  std::atomic<std::shared_ptr<const foundation::Value>> videoListInfo_;
-  std::atomic<std::shared_ptr<const foundation::Value>> supportSubtitlefileFormats_;
+  SharedRecord<foundation::Value> videoListInfo_;
+  SharedRecord<foundation::Value> supportSubtitlefileFormats_;
 
   // Start and stop bookkeeping. A start or stop bumps the generation, so a listening task that
   // has not bound yet knows it was superseded; one accept loop at a time uses the library

@@ -261,16 +261,31 @@ inline int openDescriptorsTo(const std::string& path) {
 class MediaServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_shared<httpserver::KestiHttpServerInner>();
+    // The library builds its range parser's regular expressions on first use, behind a guard
+    // that ThreadSanitizer cannot see in the uninstrumented library; building them here, before
+    // any worker exists, orders them before every worker that uses them.
+    httplib::Ranges warmUp;
+    httplib::detail::parse_range_header("bytes=0-1", warmUp);
+    server = std::shared_ptr<httpserver::KestiHttpServerInner>(new httpserver::KestiHttpServerInner(),
+                                                               [released = released_](httpserver::KestiHttpServerInner* object) {
+                                                                 delete object;
+                                                                 std::lock_guard lock(released->mutex);
+                                                                 released->done = true;
+                                                                 released->signal.notify_all();
+                                                               });
     port = freeLoopbackPort();
     StartReport report;
     server->startServerWithIPAddress("127.0.0.1", port, report.block());
     const StartOutcome outcome = report.wait();
     ASSERT_TRUE(outcome.success) << outcome.message.value_or("");
   }
+  // Waits until the accept loop has let go of the server and it is destroyed, so everything the
+  // workers did is over before the test ends.
   void TearDown() override {
     server->stopServer();
-    EXPECT_TRUE(waitUntil([&] { return !server->isRunning(); }));
+    server.reset();
+    std::unique_lock lock(released_->mutex);
+    EXPECT_TRUE(released_->signal.wait_for(lock, std::chrono::seconds(20), [&] { return released_->done; }));
   }
 
   // One item per entry: videopath/posterpath names and their real paths.
@@ -286,6 +301,14 @@ class MediaServerTest : public ::testing::Test {
   TempDir dir;
   std::shared_ptr<httpserver::KestiHttpServerInner> server;
   int port = 0;
+
+ private:
+  struct Released {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool done = false;
+  };
+  std::shared_ptr<Released> released_ = std::make_shared<Released>();
 };
 
 }  // namespace corvanto::testing
