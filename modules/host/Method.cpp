@@ -67,9 +67,10 @@ std::optional<std::string> checkArguments(const std::string& moduleName, const M
     const Argument& expected = method.arguments[i];
     const Value& given = i < arguments.size() ? arguments[i] : Value();
     if (given.is_null() ? !expected.nonNull : fits(expected.kind, given)) continue;
-    return where + ": argument " + std::to_string(i) + " (" + expected.name + ") must be a " +
-           (expected.nonNull ? "non-null " : "") + argumentKindName(expected.kind) + ", got " +
-           given.type_name();
+    const std::string kind = std::string(expected.nonNull ? "non-null " : "") + argumentKindName(expected.kind);
+    const char* article = kind[0] == 'a' || kind[0] == 'o' ? "an " : "a ";
+    return where + ": argument " + std::to_string(i) + " (" + expected.name + ") must be " + article + kind +
+           ", got " + given.type_name();
   }
   return std::nullopt;
 }

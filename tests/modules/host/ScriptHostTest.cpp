@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "true HostProbe.echoString: argument 0 (value) must be a non-null string, got null\n"
                    "true HostProbe.echoString: argument 0 (value) must be a non-null string, got number\n"
                    "true HostProbe.echoArray: argument 0 (value) must be a non-null array, got object\n"
-                   "true HostProbe.echoObject: argument 0 (value) must be a object, got array\n"
+                   "true HostProbe.echoObject: argument 0 (value) must be an object, got array\n"
                    "true noSuchEvent is not a supported event of HostEvents\n"
                    "true no event-sending module named NoSuchModule\n"
                    "native calls 0\n"},
