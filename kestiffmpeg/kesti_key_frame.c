@@ -6,10 +6,11 @@
    equality, so a search that gets past this count without a frame at it goes on uncapped. */
 enum { KESTI_PACKET_CAP = 1000 };
 
-enum kesti_verdict { KESTI_FOUND, KESTI_FAILED, KESTI_NEXT };
+/* The search's own results double as verdicts, so a verdict other than KESTI_NEXT is returned
+   as it is. */
+enum { KESTI_FOUND = 0, KESTI_FAILED = -1, KESTI_NEXT = 1 };
 
-static enum kesti_verdict kesti_judge(const AVFrame* frame, int counter,
-                                      struct kesti_picture expected) {
+static int kesti_judge(const AVFrame* frame, int counter, struct kesti_picture expected) {
   if (counter == KESTI_PACKET_CAP) return KESTI_FAILED;
   if (!frame->key_frame) return KESTI_NEXT;
   if (frame->width != expected.width || frame->height != expected.height ||
@@ -24,14 +25,8 @@ static int kesti_drain(AVCodecContext* codec, AVFrame* frame, int counter,
   if (avcodec_send_packet(codec, NULL) < 0) return -1;
   for (;;) {
     if (avcodec_receive_frame(codec, frame) != 0) return -1;
-    switch (kesti_judge(frame, counter, expected)) {
-      case KESTI_FOUND:
-        return 0;
-      case KESTI_FAILED:
-        return -1;
-      case KESTI_NEXT:
-        break;
-    }
+    const int verdict = kesti_judge(frame, counter, expected);
+    if (verdict != KESTI_NEXT) return verdict;
   }
 }
 
@@ -57,13 +52,7 @@ int kesti_find_key_frame(AVFormatContext* format, AVCodecContext* codec, int str
     av_packet_unref(packet);
     if (received == AVERROR(EAGAIN)) continue;
     if (received != 0) return -1;
-    switch (kesti_judge(frame, counter, expected)) {
-      case KESTI_FOUND:
-        return 0;
-      case KESTI_FAILED:
-        return -1;
-      case KESTI_NEXT:
-        break;
-    }
+    const int verdict = kesti_judge(frame, counter, expected);
+    if (verdict != KESTI_NEXT) return verdict;
   }
 }
