@@ -117,8 +117,10 @@ void SorvelWrapper::appendLine(ALOG_LEVEL level, const std::string& tag, const s
 void SorvelWrapper::UploadAlogIfCrashed() {
   RecordSorvelCall("UploadAlogIfCrashed");
   std::size_t reports = 0;
+  std::string crashDirectory;
   {
     std::lock_guard lock(mutex_);
+    crashDirectory = crashDirectory_;
     std::error_code error;
     if (!crashDirectory_.empty()) {
       for (const auto& entry : std::filesystem::directory_iterator(crashDirectory_, error)) {
@@ -127,7 +129,7 @@ void SorvelWrapper::UploadAlogIfCrashed() {
     }
   }
   // Nothing is uploaded: a crash is noted in the local log, where the reports stay.
-  if (reports > 0) appendLine(ALOG_LEVEL_WARN, "Sorvel", std::to_string(reports) + " crash report(s) kept in " + crashDirectory_);
+  if (reports > 0) appendLine(ALOG_LEVEL_WARN, "Sorvel", std::to_string(reports) + " crash report(s) kept in " + crashDirectory);
 }
 
 void SorvelWrapper::OpenCloudMessage(long intervalMilliseconds) {

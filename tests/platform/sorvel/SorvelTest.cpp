@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 #include <unistd.h>
 
 namespace sorvel {
@@ -89,6 +90,34 @@ TEST_F(SorvelTest, CrashReportsStayInTheCrashFolderAndAreNotedInTheLog) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("W Sorvel 1 crash report(s) kept in " + crashFolder), std::string::npos) << lines[0];
   EXPECT_TRUE(std::filesystem::exists(folder_ / "crash" / "report-1.dmp"));
+}
+
+// The crash folder may be set again on one thread while another counts the reports in it.
+TEST_F(SorvelTest, CrashFolderSetWhileReportsAreCounted) {
+  SorvelWrapperBase* wrapper = CreateSorvelWrapper();
+  const std::string first = (folder_ / "crash-a/").string();
+  const std::string second = (folder_ / "crash-b/").string();
+  const std::string logFolder = (folder_ / "log/").string();
+  for (const std::string& crashFolder : {first, second}) {
+    wrapper->InitCrashServer(crashFolder.c_str());
+    std::ofstream(crashFolder + "report.dmp") << "dump";
+  }
+  wrapper->InitAlog(logFolder.c_str(), "main");
+  constexpr int kRounds = 200;
+  std::thread setter([&] {
+    for (int round = 0; round < kRounds; ++round) wrapper->InitCrashServer((round % 2 ? first : second).c_str());
+  });
+  for (int round = 0; round < kRounds; ++round) wrapper->UploadAlogIfCrashed();
+  setter.join();
+  DestroySorvelWrapper(wrapper);
+
+  const auto lines = linesOf(folder_ / "log" / "main.alog");
+  ASSERT_EQ(lines.size(), std::size_t{kRounds});
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.ends_with(" 1 crash report(s) kept in " + first) ||
+                line.ends_with(" 1 crash report(s) kept in " + second))
+        << line;
+  }
 }
 
 TEST_F(SorvelTest, BuildersChainAndEveryCallIsJournaled) {
