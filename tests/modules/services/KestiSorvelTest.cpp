@@ -2,6 +2,7 @@
 
 #include "platform/sorvel/SorvelCallJournal.h"
 #include "tests/support/BridgeCall.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,12 @@ using testing::resolvedValue;
 class KestiSorvelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataHome_ = std::filesystem::temp_directory_path() / ("kesti-sorvel-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataHome_);
-    ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
-    sorvelDirect_ = (dataHome_ / "com.kesti.corvanto" / "defaultUser" / "Sorvel").string();
+    ::setenv("XDG_DATA_HOME", dataHome_.path().c_str(), 1);
+    sorvelDirect_ = dataHome_ / "com.kesti.corvanto/defaultUser/Sorvel";
     bridge_ = std::make_unique<host::Bridge>();
     sorvel::ClearRecordedSorvelCalls();
   }
-  void TearDown() override {
-    bridge_.reset();
-    std::filesystem::remove_all(dataHome_);
-  }
+  void TearDown() override { bridge_.reset(); }
 
   host::Settlement start(const Value& isOverseas = 1, const std::string& instanceName = "corvanto") {
     return callAndWait(*bridge_, "KestiSorvel", "initSorivel",
@@ -66,7 +62,7 @@ class KestiSorvelTest : public ::testing::Test {
     };
   }
 
-  std::filesystem::path dataHome_;
+  testing::TempDirectory dataHome_;
   std::string sorvelDirect_;
   std::unique_ptr<host::Bridge> bridge_;
 };

@@ -1,5 +1,6 @@
 #include "platform/sorvel/Sorvel.h"
 #include "platform/sorvel/SorvelCallJournal.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <regex>
 #include <thread>
-#include <unistd.h>
 
 namespace sorvel {
 namespace {
@@ -21,14 +21,10 @@ std::vector<std::string> linesOf(const std::filesystem::path& file) {
 
 class SorvelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("sorvel-test-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-    ClearRecordedSorvelCalls();
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { ClearRecordedSorvelCalls(); }
 
-  std::filesystem::path folder_;
+  corvanto::testing::TempDirectory dir_;
+  const std::filesystem::path folder_ = dir_.path();
 };
 
 TEST_F(SorvelTest, OneWrapperPerProcess) {
