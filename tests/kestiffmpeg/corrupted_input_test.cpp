@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,13 +19,9 @@ extern "C" {
 namespace kesti::test {
 namespace {
 
-std::vector<char> contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void save(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+void save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Damaged files must give -1 or a sound JPEG, never a crash; the sanitizer build also checks for
@@ -57,7 +52,7 @@ class CorruptedInput : public testing::TestWithParam<const char*> {
 };
 
 TEST_P(CorruptedInput, TruncatedAnywhere) {
-  const std::vector<char> whole = contents(fixture(GetParam()));
+  const std::vector<std::uint8_t> whole = contents(fixture(GetParam()));
   const std::string video = dir_ / "cut";
   for (const double part : {0.02, 0.1, 0.25, 0.5, 0.75, 0.9, 0.99}) {
     save(video, {whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * part)});
@@ -66,13 +61,13 @@ TEST_P(CorruptedInput, TruncatedAnywhere) {
 }
 
 TEST_P(CorruptedInput, BytesFlipped) {
-  const std::vector<char> whole = contents(fixture(GetParam()));
+  const std::vector<std::uint8_t> whole = contents(fixture(GetParam()));
   const std::string video = dir_ / "flipped";
   std::mt19937 random(20261213);
   std::uniform_int_distribution<std::size_t> position(0, whole.size() - 1);
   for (int round = 0; round < 12; ++round) {
-    std::vector<char> damaged = whole;
-    for (int flip = 0; flip < 24; ++flip) damaged[position(random)] ^= char(1 << (flip % 8));
+    std::vector<std::uint8_t> damaged = whole;
+    for (int flip = 0; flip < 24; ++flip) damaged[position(random)] ^= std::uint8_t(1 << (flip % 8));
     save(video, damaged);
     expectSound(video, "round " + std::to_string(round));
   }

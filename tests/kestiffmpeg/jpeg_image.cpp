@@ -1,11 +1,10 @@
 #include "jpeg_image.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "jpeg_reader.h"
+#include "test_files.h"
 
 namespace kesti::test {
 namespace {
@@ -31,10 +30,6 @@ std::array<int, 3> JpegImage::pixel(int x, int y) const {
 }
 
 std::optional<JpegImage> readJpeg(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-
   decoded_jpeg decoded{};
   if (decode_jpeg_file(path.c_str(), &decoded) != 0) return std::nullopt;
   const std::unique_ptr<std::uint8_t, decltype(&std::free)> owner(decoded.rgb, &std::free);
@@ -43,7 +38,7 @@ std::optional<JpegImage> readJpeg(const std::string& path) {
   image.width = decoded.width;
   image.height = decoded.height;
   image.progressive = decoded.progressive != 0;
-  image.baseline = frameMarker(bytes) == std::uint8_t{0xC0};
+  image.baseline = frameMarker(contents(path)) == std::uint8_t{0xC0};
   image.firstLumaQuantizer = decoded.first_luma_quantizer;
   image.rgb.assign(decoded.rgb, decoded.rgb + std::size_t(decoded.width) * decoded.height * 3);
   return image;

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +18,6 @@ extern "C" {
 
 namespace kesti::test {
 namespace {
-
-std::vector<std::uint8_t> contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(RawRows, WritesOnlyTheRowsSkippingTheLinePadding) {
   TempDir dir;
