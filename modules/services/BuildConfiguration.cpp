@@ -21,11 +21,4 @@ foundation::Value buildConfigurationTable() {
   };
 }
 
-std::optional<std::string> buildConfigurationEntry(const std::string& key) {
-  const foundation::Value table = buildConfigurationTable();
-  const auto entry = table.find(key);
-  if (entry == table.end()) return std::nullopt;
-  return entry->get<std::string>();
-}
-
 }  // namespace corvanto::services

@@ -9,7 +9,10 @@ namespace corvanto::services {
 std::optional<host::Value> Configuration::constantsToExport() { return buildConfigurationTable(); }
 
 std::optional<std::string> Configuration::entryForKey(const std::string& key) {
-  return buildConfigurationEntry(key);
+  const foundation::Value table = buildConfigurationTable();
+  const auto entry = table.find(key);
+  if (entry == table.end()) return std::nullopt;
+  return entry->get<std::string>();
 }
 
 CORVANTO_EXPORT_MODULE(Configuration);
