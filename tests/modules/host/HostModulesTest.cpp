@@ -51,6 +51,11 @@ TEST_F(HostModules, FileSystemListsStatsAndTestsPaths) {
   auto stat = resolvedValue(callAndWait(bridge, "FileSystem", "stat", {(root_ / "library/clip.mp4").string()}));
   EXPECT_EQ(stat["size"], 5);
   EXPECT_FALSE(stat["isDirectory"].get<bool>());
+  // A link to a folder carries the folder's file id, so a walker can tell it has been there.
+  fs::create_directory_symlink(root_ / "library", root_ / "again");
+  const auto folderId = resolvedValue(callAndWait(bridge, "FileSystem", "stat", {(root_ / "library").string()}))["fileId"];
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "stat", {(root_ / "again").string()}))["fileId"], folderId);
+  EXPECT_NE(stat["fileId"], folderId);
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "exists", {(root_ / "library").string()})), true);
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "exists", {(root_ / "gone").string()})), false);
 
