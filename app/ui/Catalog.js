@@ -10,18 +10,6 @@ function fileURL(path) {
   return 'file://' + path.split('/').map(encodeURIComponent).join('/');
 }
 
-async function readStoredObject(key) {
-  const text = await host.modules.Storage.getItem(key);
-  if (text === null) return {};
-  try {
-    const value = JSON.parse(text);
-    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
-  } catch (_) {
-    Log.error('the stored ' + key + ' are not JSON; starting them afresh');
-    return {};
-  }
-}
-
 class Catalog {
   static async open() {
     const catalog = new Catalog();

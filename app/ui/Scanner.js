@@ -3,7 +3,7 @@ const VIDEO_EXTENSIONS = new Set([
   '3gp', 'avi', 'divx', 'flv', 'm2ts', 'm4v', 'mkv', 'mov', 'mp4', 'mpeg', 'mpg', 'mts', 'ogv', 'rmvb',
   'ts', 'vob', 'webm', 'wmv',
 ]);
-// A folder that links back to one above it would otherwise be walked for ever.
+// Bounds the walk of a very deep tree.
 const MAX_FOLDER_DEPTH = 32;
 
 function extensionOf(name) {
@@ -16,6 +16,8 @@ function titleOf(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
+// `seen` holds the file paths listed so far and the file ids of the folders walked, so a
+// folder reached again through a link (a loop, or two links to one place) is walked once.
 async function scanFolder(folder, depth, found, seen) {
   let entries;
   try {
@@ -28,7 +30,10 @@ async function scanFolder(folder, depth, found, seen) {
   for (const entry of entries) {
     if (entry.name.startsWith('.')) continue;
     if (entry.isDirectory) {
-      if (depth < MAX_FOLDER_DEPTH) await scanFolder(entry.path, depth + 1, found, seen);
+      if (depth < MAX_FOLDER_DEPTH && !seen.has(entry.fileId)) {
+        seen.add(entry.fileId);
+        await scanFolder(entry.path, depth + 1, found, seen);
+      }
     } else if (entry.isFile && VIDEO_EXTENSIONS.has(extensionOf(entry.name)) && !seen.has(entry.path)) {
       seen.add(entry.path);
       found.push({
@@ -45,6 +50,12 @@ async function scanFolder(folder, depth, found, seen) {
 async function findVideos(folders) {
   const found = [];
   const seen = new Set();
-  for (const folder of folders) await scanFolder(folder, 0, found, seen);
+  for (const folder of folders) {
+    // A folder that cannot be stated cannot be listed either: scanFolder reports it.
+    const root = await host.modules.FileSystem.stat(folder).catch(() => null);
+    if (root && seen.has(root.fileId)) continue;
+    if (root) seen.add(root.fileId);
+    await scanFolder(folder, 0, found, seen);
+  }
   return found;
 }

@@ -2,14 +2,15 @@
 const SETTINGS_KEY = 'settings';
 const DEFAULT_RESCAN_SECONDS = 60;
 
-async function readStoredSettings() {
-  const text = await host.modules.Storage.getItem(SETTINGS_KEY);
+// The JSON object kept under the key; {} when there is none or it is not one.
+async function readStoredObject(key) {
+  const text = await host.modules.Storage.getItem(key);
   if (text === null) return {};
   try {
-    const stored = JSON.parse(text);
-    return stored && typeof stored === 'object' ? stored : {};
+    const value = JSON.parse(text);
+    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
   } catch (_) {
-    Log.error('the stored settings are not JSON; using the defaults');
+    Log.error('the stored ' + key + ' are not JSON; starting them afresh');
     return {};
   }
 }
@@ -36,7 +37,7 @@ function parseArguments(argv) {
 
 async function loadSettings(argv) {
   const fromArguments = parseArguments(argv);
-  const stored = await readStoredSettings();
+  const stored = await readStoredObject(SETTINGS_KEY);
   const storedFolders = Array.isArray(stored.folders) ? stored.folders.filter((f) => typeof f === 'string') : [];
   let folders = fromArguments.folders;
   if (folders.length === 0) folders = storedFolders;

@@ -19,7 +19,8 @@ namespace {
 constexpr std::int64_t kNoSuchItem = -1;
 constexpr std::int64_t kCannotList = -2;
 
-// A symbolic link is followed, so a linked folder of videos counts as a folder.
+// A symbolic link is followed, so a linked folder of videos counts as a folder. The file id
+// (device and inode) tells the walker when a link leads back to a folder it has seen.
 std::optional<Value> statValue(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -29,7 +30,8 @@ std::optional<Value> statValue(const std::string& path) {
                {"isDirectory", S_ISDIR(info.st_mode)},
                {"isFile", S_ISREG(info.st_mode)},
                {"size", static_cast<std::uint64_t>(info.st_size)},
-               {"modified", modified}};
+               {"modified", modified},
+               {"fileId", std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)}};
 }
 
 std::string homeFolder() {

@@ -29,32 +29,23 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
 }
 
 void NotificationCenter::removeObserver(const void* observer, const std::string& name) {
-  std::vector<std::shared_ptr<Registration>> removed;
-  {
-    std::lock_guard lock(mutex_);
-    std::erase_if(registrations_, [&](const std::shared_ptr<Registration>& r) {
-      if (r->observer != observer || r->name != name) return false;
-      removed.push_back(r);
-      return true;
-    });
-  }
-  retire(std::move(removed));
+  removeWhere([&](const Registration& r) { return r.observer == observer && r.name == name; });
 }
 
 void NotificationCenter::removeObserver(const void* observer) {
+  removeWhere([&](const Registration& r) { return r.observer == observer; });
+}
+
+void NotificationCenter::removeWhere(const std::function<bool(const Registration&)>& matches) {
   std::vector<std::shared_ptr<Registration>> removed;
   {
     std::lock_guard lock(mutex_);
     std::erase_if(registrations_, [&](const std::shared_ptr<Registration>& r) {
-      if (r->observer != observer) return false;
+      if (!matches(*r)) return false;
       removed.push_back(r);
       return true;
     });
   }
-  retire(std::move(removed));
-}
-
-void NotificationCenter::retire(std::vector<std::shared_ptr<Registration>> removed) {
   // Waits for a call in progress on another thread, so none outlives the removal.
   for (const auto& registration : removed) {
     std::lock_guard calling(registration->calling);

@@ -33,7 +33,7 @@ class NotificationCenter {
  private:
   struct Registration;
 
-  void retire(std::vector<std::shared_ptr<Registration>> removed);
+  void removeWhere(const std::function<bool(const Registration&)>& matches);
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<Registration>> registrations_;

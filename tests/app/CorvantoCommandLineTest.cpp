@@ -1,8 +1,7 @@
 #include "tests/support/Subprocess.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -30,12 +29,12 @@ TEST(CorvantoCommandLine, AnswersHelpVersionAndRefusesUnknownArguments) {
 }
 
 TEST(CorvantoCommandLine, ApplicationFolderWithoutTheBundleIsAnError) {
-  const fs::path folder = fs::temp_directory_path() / ("corvanto-nobundle-" + std::to_string(::getpid()));
+  TempDirectory temp;
+  const fs::path& folder = temp.path();
   fs::create_directories(folder / "bin");
   fs::create_directories(folder / "lib/corvanto");
   fs::copy_file(CORVANTO_EXECUTABLE, folder / "bin/corvanto");
   const auto result = runProcess({(folder / "bin/corvanto").string(), "--headless"});
-  fs::remove_all(folder);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "corvanto: no bundle: main.jsbundle is missing from " + (folder / "lib/corvanto").string() +
                             " (use --bundle FILE)\n");

@@ -204,6 +204,19 @@ TEST(LibraryService, ScansTwoHundredVideos) {
   EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
+TEST(LibraryService, WalksAFolderThatALinkLeadsBackToOnce) {
+  TempDirectory root;
+  const fs::path library = root.path() / "library";
+  copyVideo(library / "one.mp4");
+  fs::create_directory_symlink(library, library / "loop");
+  Subprocess corvanto(corvantoArguments({library.string(), library.string() + "/loop", "--no-announce"}),
+                      {{"XDG_DATA_HOME", root / "data"}});
+  const int port = waitUntilServing(corvanto, 1);
+  EXPECT_EQ(list(port)["items"][0]["videopathreal"], (library / "one.mp4").string());
+  corvanto.sendSignal(SIGTERM);
+  EXPECT_EQ(corvanto.wait(30s).status, 0) << corvanto.err();
+}
+
 // A network namespace with a veth pair: the announcement never leaves it.
 class NetworkNamespace {
  public:

@@ -1,5 +1,6 @@
 #include "modules/host/Bridge.h"
 #include "tests/support/BridgeCall.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,14 @@ namespace fs = std::filesystem;
 class HostModules : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("corvanto-host-modules-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "data");
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   }
-  void TearDown() override {
-    ::unsetenv("XDG_DATA_HOME");
-    fs::remove_all(root_);
-  }
+  void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
   fs::path storageFile() const { return root_ / "data/com.kesti.corvanto/defaultUser/Storage/storage.json"; }
 
-  fs::path root_;
+  TempDirectory temp_;
+  const fs::path root_ = temp_.path();
 };
 
 TEST_F(HostModules, FileSystemListsStatsAndTestsPaths) {
@@ -51,6 +48,11 @@ TEST_F(HostModules, FileSystemListsStatsAndTestsPaths) {
   auto stat = resolvedValue(callAndWait(bridge, "FileSystem", "stat", {(root_ / "library/clip.mp4").string()}));
   EXPECT_EQ(stat["size"], 5);
   EXPECT_FALSE(stat["isDirectory"].get<bool>());
+  // A link to a folder carries the folder's file id, so a walker can tell it has been there.
+  fs::create_directory_symlink(root_ / "library", root_ / "again");
+  const auto folderId = resolvedValue(callAndWait(bridge, "FileSystem", "stat", {(root_ / "library").string()}))["fileId"];
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "stat", {(root_ / "again").string()}))["fileId"], folderId);
+  EXPECT_NE(stat["fileId"], folderId);
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "exists", {(root_ / "library").string()})), true);
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "exists", {(root_ / "gone").string()})), false);
 
