@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -266,27 +267,16 @@ class MediaServerTest : public ::testing::Test {
     // any worker exists, orders them before every worker that uses them.
     httplib::Ranges warmUp;
     httplib::detail::parse_range_header("bytes=0-1", warmUp);
-    server = std::shared_ptr<httpserver::KestiHttpServerInner>(new httpserver::KestiHttpServerInner(),
-                                                               [released = released_](httpserver::KestiHttpServerInner* object) {
-                                                                 delete object;
-                                                                 std::lock_guard lock(released->mutex);
-                                                                 released->done = true;
-                                                                 released->signal.notify_all();
-                                                               });
+    server = std::make_unique<httpserver::KestiHttpServerInner>();
     port = freeLoopbackPort();
     StartReport report;
     server->startServerWithIPAddress("127.0.0.1", port, report.block());
     const StartOutcome outcome = report.wait();
     ASSERT_TRUE(outcome.success) << outcome.message.value_or("");
   }
-  // Waits until the accept loop has let go of the server and it is destroyed, so everything the
-  // workers did is over before the test ends.
-  void TearDown() override {
-    server->stopServer();
-    server.reset();
-    std::unique_lock lock(released_->mutex);
-    EXPECT_TRUE(released_->signal.wait_for(lock, std::chrono::seconds(20), [&] { return released_->done; }));
-  }
+  // Destroying the server waits for its loop, so everything the workers did is over before the
+  // test ends.
+  void TearDown() override { server.reset(); }
 
   // One item per entry: videopath/posterpath names and their real paths.
   static foundation::Value item(const std::string& videoName, const std::string& videoReal,
@@ -299,16 +289,8 @@ class MediaServerTest : public ::testing::Test {
   }
 
   TempDir dir;
-  std::shared_ptr<httpserver::KestiHttpServerInner> server;
+  std::unique_ptr<httpserver::KestiHttpServerInner> server;
   int port = 0;
-
- private:
-  struct Released {
-    std::mutex mutex;
-    std::condition_variable signal;
-    bool done = false;
-  };
-  std::shared_ptr<Released> released_ = std::make_shared<Released>();
 };
 
 }  // namespace corvanto::testing
