@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/httpserver/KestiHttpServerInner.h"
+#include "tests/support/TempDirectory.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,28 +29,6 @@
 namespace corvanto::testing {
 
 namespace fs = std::filesystem;
-
-// A folder of its own below the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "corvanto-http-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 // Bytes whose value tells their position, so a wrong range shows.
 inline std::string patternBytes(std::size_t length) {
@@ -288,7 +267,7 @@ class MediaServerTest : public ::testing::Test {
     server->loadVideoListInfo(foundation::Value{{"items", foundation::Value(std::move(items))}});
   }
 
-  TempDir dir;
+  TempDirectory dir;
   std::unique_ptr<httpserver::KestiHttpServerInner> server;
   int port = 0;
 };
