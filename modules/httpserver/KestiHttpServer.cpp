@@ -43,19 +43,11 @@ HandleResultBlock settling(const Promise& promise, host::Value resolution) {
 KestiHttpServer::KestiHttpServer()
     : methodNnvokedQueue_(dispatch::makeSerialQueue("com.kesti.corvanto.httpserver.methods")),
       udpSocket_(std::make_unique<KestiUDPSocket>()),
-      tcpServer_(new KestiHttpServerInner(), [released = released_](KestiHttpServerInner* object) {
-        delete object;
-        std::lock_guard lock(released->mutex);
-        released->done = true;
-        released->signal.notify_all();
-      }) {}
+      tcpServer_(std::make_unique<KestiHttpServerInner>()) {}
 
 KestiHttpServer::~KestiHttpServer() {
   udpSocket_->colseSocketUDP(udpSocket_->getSocketUDPNum(), nullptr);
-  tcpServer_->stopServer();
   tcpServer_.reset();
-  std::unique_lock lock(released_->mutex);
-  released_->signal.wait_for(lock, std::chrono::seconds(30), [&] { return released_->done; });
 }
 
 std::vector<host::Method> KestiHttpServer::methods() {

@@ -6,9 +6,7 @@
 #include "modules/host/Module.h"
 #include "platform/dispatch/SerialQueue.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,7 @@ namespace corvanto::httpserver {
 class KestiHttpServer final : public host::Module {
  public:
   KestiHttpServer();
-  // Closes the broadcast socket, then stops the HTTP server.
+  // Closes the broadcast socket, then stops the HTTP server and waits for its loop to end.
   ~KestiHttpServer() override;
 
   std::shared_ptr<dispatch::Queue> methodQueue() const override { return methodNnvokedQueue_; }
@@ -35,13 +33,7 @@ class KestiHttpServer final : public host::Module {
 
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue_;
   std::unique_ptr<KestiUDPSocket> udpSocket_;
-  struct Released {
-    std::mutex mutex;
-    std::condition_variable signal;
-    bool done = false;
-  };
-  std::shared_ptr<Released> released_ = std::make_shared<Released>();
-  std::shared_ptr<KestiHttpServerInner> tcpServer_;
+  std::unique_ptr<KestiHttpServerInner> tcpServer_;
 };
 
 }  // namespace corvanto::httpserver

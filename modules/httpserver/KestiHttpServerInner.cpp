@@ -42,7 +42,11 @@ KestiHttpServerInner::KestiHttpServerInner()
   initializeServer();
 }
 
-KestiHttpServerInner::~KestiHttpServerInner() = default;
+KestiHttpServerInner::~KestiHttpServerInner() {
+  stopServer();
+  // The queue's end waits for the listening tasks, before the state they use goes.
+  serverQueue_.reset();
+}
 
 void KestiHttpServerInner::initializeServer() {
   if (!svr_.is_valid()) {
@@ -50,8 +54,8 @@ void KestiHttpServerInner::initializeServer() {
     return;
   }
 
-  // Handlers may use `this` freely: they run only inside listen(), and the listening task
-  // holds the object until listen() has joined every worker.
+  // Handlers may use `this` freely: they run only inside listen(), which the destructor waits
+  // for, and listen() joins every worker before it returns.
   svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
     for (const std::regex& pattern : routePatterns_) {
       if (std::regex_match(req.path, pattern)) return httplib::Server::HandlerResponse::Unhandled;
@@ -118,9 +122,7 @@ void KestiHttpServerInner::startServerWithIPAddress(const std::string& ipAddress
     generation = generation_;
     ++startsInFlight_;
   }
-  serverQueue_->async([weakSelf = weak_from_this(), generation, attempt, ipAddress, port] {
-    listen(weakSelf, generation, attempt, ipAddress, port);
-  });
+  serverQueue_->async([this, generation, attempt, ipAddress, port] { listen(generation, attempt, ipAddress, port); });
 }
 
 bool KestiHttpServerInner::stopServer() {
@@ -136,35 +138,29 @@ bool KestiHttpServerInner::stopLocked() {
   return told;
 }
 
-void KestiHttpServerInner::listen(const std::weak_ptr<KestiHttpServerInner>& weakSelf, std::uint64_t generation,
-                                  const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress,
-                                  std::int32_t port) {
-  const std::shared_ptr<KestiHttpServerInner> self = weakSelf.lock();
-  if (!self) {
-    attempt->fail();
-    return;
-  }
-  std::unique_lock lock(self->listenMutex_);
+void KestiHttpServerInner::listen(std::uint64_t generation, const std::shared_ptr<StartAttempt>& attempt,
+                                  const std::string& ipAddress, std::int32_t port) {
+  std::unique_lock lock(listenMutex_);
   // A start superseded while it waits gives up at once instead of waiting for the next loop.
-  self->loopEnded_.wait(lock, [&] { return !self->loopActive_ || generation != self->generation_; });
-  if (generation != self->generation_) {
-    --self->startsInFlight_;
+  loopEnded_.wait(lock, [&] { return !loopActive_ || generation != generation_; });
+  if (generation != generation_) {
+    --startsInFlight_;
     lock.unlock();
     attempt->fail();
     return;
   }
-  self->loopActive_ = true;
+  loopActive_ = true;
   lock.unlock();
 
-  const bool bound = self->svr_.bind_to_port(ipAddress, port, 0);
+  const bool bound = svr_.bind_to_port(ipAddress, port, 0);
 
   lock.lock();
-  --self->startsInFlight_;
-  const bool superseded = generation != self->generation_;
+  --startsInFlight_;
+  const bool superseded = generation != generation_;
   if (!bound || superseded) {
-    if (bound) self->svr_.closeListeningSocket();
-    self->loopActive_ = false;
-    self->loopEnded_.notify_all();
+    if (bound) svr_.closeListeningSocket();
+    loopActive_ = false;
+    loopEnded_.notify_all();
     lock.unlock();
     attempt->fail();
     return;
@@ -172,12 +168,12 @@ void KestiHttpServerInner::listen(const std::weak_ptr<KestiHttpServerInner>& wea
   lock.unlock();
 
   dispatch::after(std::chrono::milliseconds(500), [attempt] { attempt->succeed(); });
-  const bool endedByStop = self->svr_.listen_after_bind();
+  const bool endedByStop = svr_.listen_after_bind();
 
   lock.lock();
-  self->svr_.forgetListeningSocket();
-  self->loopActive_ = false;
-  self->loopEnded_.notify_all();
+  svr_.forgetListeningSocket();
+  loopActive_ = false;
+  loopEnded_.notify_all();
   lock.unlock();
   if (!endedByStop) attempt->fail();
 }

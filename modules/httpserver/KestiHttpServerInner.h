@@ -22,9 +22,10 @@ namespace corvanto::httpserver {
 // the five media routes, its accept loop on a queue of its own, and the two records the script
 // loads. Its operations are called on the module's method queue; the handlers run on the
 // library's worker threads.
-class KestiHttpServerInner : public std::enable_shared_from_this<KestiHttpServerInner> {
+class KestiHttpServerInner {
  public:
   KestiHttpServerInner();
+  // Stops the server and returns once its listening tasks, and with them every worker, are over.
   ~KestiHttpServerInner();
   KestiHttpServerInner(const KestiHttpServerInner&) = delete;
   KestiHttpServerInner& operator=(const KestiHttpServerInner&) = delete;
@@ -33,7 +34,7 @@ class KestiHttpServerInner : public std::enable_shared_from_this<KestiHttpServer
   void loadVideoListInfo(foundation::Value videoListInfo);
   void loadSubtitleFileFormats(foundation::Value formats);
   // Reports exactly once: the empty-address failure at once, else a bind failure or, half a
-  // second after binding, success. Call it on a shared_ptr-owned object.
+  // second after binding, success.
   void startServerWithIPAddress(const std::string& ipAddress, std::int32_t port, HandleResultBlock handleResultBlock);
   // True when a running or starting server has been told to stop.
   bool stopServer();
@@ -56,8 +57,8 @@ class KestiHttpServerInner : public std::enable_shared_from_this<KestiHttpServer
   void prepareForFetchSubTitleFileInterface();
   void registerRoute(int key, httplib::Server::Handler handler);
 
-  static void listen(const std::weak_ptr<KestiHttpServerInner>& weakSelf, std::uint64_t generation,
-                     const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress, std::int32_t port);
+  void listen(std::uint64_t generation, const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress,
+              std::int32_t port);
   bool stopLocked();
 
   HttpLibraryServer svr_;

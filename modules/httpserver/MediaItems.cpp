@@ -30,13 +30,14 @@ std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, 
   return realPath->get<std::string>();
 }
 
-bool isAdmittedSubtitle(const foundation::Value* formats, std::string_view fileName) {
-  if (!formats || !formats->is_array()) return false;
+std::size_t admittingSubtitleFormats(const foundation::Value* formats, std::string_view fileName) {
+  if (!formats || !formats->is_array()) return 0;
   const std::string extension = foundation::pathExtension(fileName);
+  std::size_t count = 0;
   for (const foundation::Value& format : *formats) {
-    if (format.is_string() && foundation::hasSuffix(format.get_ref<const std::string&>(), extension)) return true;
+    if (format.is_string() && foundation::hasSuffix(format.get_ref<const std::string&>(), extension)) ++count;
   }
-  return false;
+  return count;
 }
 
 }  // namespace corvanto::httpserver

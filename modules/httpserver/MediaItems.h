@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@ std::string requestName(std::string_view requestPath);
 std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, std::string_view nameKey,
                                         std::string_view realPathKey, std::string_view name, MatchOrder order);
 
-// Whether one of the format strings ends with the extension of `fileName`; an empty extension
-// and entries that are not strings admit nothing.
-bool isAdmittedSubtitle(const foundation::Value* formats, std::string_view fileName);
+// How many of the format strings end with the extension of `fileName`; an empty extension and
+// entries that are not strings admit nothing.
+std::size_t admittingSubtitleFormats(const foundation::Value* formats, std::string_view fileName);
 
 }  // namespace corvanto::httpserver

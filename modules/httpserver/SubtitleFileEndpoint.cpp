@@ -22,7 +22,7 @@ void KestiHttpServerInner::prepareForFetchSubTitleFileInterface() {
     const std::string folder = videoPath ? foundation::stringByDeletingLastPathComponent(*videoPath) : "";
     const auto formats = supportSubtitlefileFormats();
     const bool listable = !folder.empty() && fileName != "." && fileName != ".." &&
-                          isAdmittedSubtitle(formats.get(), fileName);
+                          admittingSubtitleFormats(formats.get(), fileName) > 0;
     auto subtitle = listable ? readRegularFile(folder + "/" + fileName) : std::nullopt;
     if (!subtitle) {
       res.status = 404;

@@ -23,13 +23,8 @@ void KestiHttpServerInner::prepareForFetchSubTitleListInterface() {
     const auto formats = supportSubtitlefileFormats();
     foundation::Value subtitles = foundation::Value::array();
     for (const auto& entry : *entries) {
-      if (entry.isDirectory || !formats || !formats->is_array()) continue;
-      const std::string extension = foundation::pathExtension(entry.name);
-      for (const foundation::Value& format : *formats) {
-        if (format.is_string() && foundation::hasSuffix(format.get_ref<const std::string&>(), extension)) {
-          subtitles.push_back(entry.name);
-        }
-      }
+      if (entry.isDirectory) continue;
+      for (std::size_t n = admittingSubtitleFormats(formats.get(), entry.name); n > 0; --n) subtitles.push_back(entry.name);
     }
     res.set_content(foundation::prettyPrintedJson(subtitles), "application/json;charset=UTF-8");
   });

@@ -53,10 +53,8 @@ void answerWithWholeFile(httplib::Ranges& requestRanges, httplib::Response& res,
 // "/video/<name>": the file of the first item whose "videopath" ends with the name, by range.
 void KestiHttpServerInner::prepareForFecthVideoInterface() {
   registerRoute(2, [this](const httplib::Request& req, httplib::Response& res) {
-    httplib::Ranges ranges;
-    const std::string rangeHeader = req.get_header_value("Range");
-    // The library has refused an invalid header with 416 before routing.
-    if (!rangeHeader.empty()) httplib::detail::parse_range_header(rangeHeader, ranges);
+    // The library has parsed the Range header before routing, refusing an invalid one with 416.
+    const httplib::Ranges ranges = req.ranges;
 
     const auto record = videoListInfo();
     const auto videoPath =

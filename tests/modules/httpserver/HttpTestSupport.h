@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/httpserver/KestiHttpServerInner.h"
+#include "tests/support/TempDirectory.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -27,28 +29,6 @@
 namespace corvanto::testing {
 
 namespace fs = std::filesystem;
-
-// A folder of its own below the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "corvanto-http-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 // Bytes whose value tells their position, so a wrong range shows.
 inline std::string patternBytes(std::size_t length) {
@@ -266,27 +246,16 @@ class MediaServerTest : public ::testing::Test {
     // any worker exists, orders them before every worker that uses them.
     httplib::Ranges warmUp;
     httplib::detail::parse_range_header("bytes=0-1", warmUp);
-    server = std::shared_ptr<httpserver::KestiHttpServerInner>(new httpserver::KestiHttpServerInner(),
-                                                               [released = released_](httpserver::KestiHttpServerInner* object) {
-                                                                 delete object;
-                                                                 std::lock_guard lock(released->mutex);
-                                                                 released->done = true;
-                                                                 released->signal.notify_all();
-                                                               });
+    server = std::make_unique<httpserver::KestiHttpServerInner>();
     port = freeLoopbackPort();
     StartReport report;
     server->startServerWithIPAddress("127.0.0.1", port, report.block());
     const StartOutcome outcome = report.wait();
     ASSERT_TRUE(outcome.success) << outcome.message.value_or("");
   }
-  // Waits until the accept loop has let go of the server and it is destroyed, so everything the
-  // workers did is over before the test ends.
-  void TearDown() override {
-    server->stopServer();
-    server.reset();
-    std::unique_lock lock(released_->mutex);
-    EXPECT_TRUE(released_->signal.wait_for(lock, std::chrono::seconds(20), [&] { return released_->done; }));
-  }
+  // Destroying the server waits for its loop, so everything the workers did is over before the
+  // test ends.
+  void TearDown() override { server.reset(); }
 
   // One item per entry: videopath/posterpath names and their real paths.
   static foundation::Value item(const std::string& videoName, const std::string& videoReal,
@@ -298,17 +267,9 @@ class MediaServerTest : public ::testing::Test {
     server->loadVideoListInfo(foundation::Value{{"items", foundation::Value(std::move(items))}});
   }
 
-  TempDir dir;
-  std::shared_ptr<httpserver::KestiHttpServerInner> server;
+  TempDirectory dir;
+  std::unique_ptr<httpserver::KestiHttpServerInner> server;
   int port = 0;
-
- private:
-  struct Released {
-    std::mutex mutex;
-    std::condition_variable signal;
-    bool done = false;
-  };
-  std::shared_ptr<Released> released_ = std::make_shared<Released>();
 };
 
 }  // namespace corvanto::testing

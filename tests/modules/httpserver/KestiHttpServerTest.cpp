@@ -157,6 +157,30 @@ TEST(KestiHttpServerInnerTest, AStartWhileTheOldLoopEndsWaitsForIt) {
   EXPECT_TRUE(waitUntil([&] { return !server->isRunning(); }));
 }
 
+// Handlers use the object, so its end must come after the end of its loop and workers.
+TEST(KestiHttpServerInnerTest, DestroyingARunningServerEndsItsLoopFirst) {
+  auto server = std::make_unique<httpserver::KestiHttpServerInner>();
+  const int port = freeLoopbackPort();
+  StartReport report;
+  server->startServerWithIPAddress("127.0.0.1", port, report.block());
+  ASSERT_TRUE(report.wait().success);
+  const int idle = connectLoopback(port);
+  sendAll(idle, "GET /list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  std::string answer;
+  char buffer[512];
+  while (parseResponse(answer).body != errorPage(501)) {
+    const ssize_t n = ::recv(idle, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+
+  server.reset();
+  EXPECT_THROW(connectLoopback(port), std::runtime_error);
+  // The worker that kept the connection alive has closed it already.
+  EXPECT_EQ(::recv(idle, buffer, sizeof buffer, MSG_DONTWAIT), 0);
+  ::close(idle);
+}
+
 TEST(KestiHttpServerInnerTest, QuickSuccessiveStartsEachReportOnceAndTheLastOneServes) {
   auto server = std::make_shared<httpserver::KestiHttpServerInner>();
   std::vector<int> ports;

@@ -39,13 +39,13 @@ class PosterTest : public MediaServerTest {};
 
 TEST_F(PosterTest, ServesTheFirstMatchingItemsFileAsJpeg) {
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + patternBytes(3000);
-  writeFile(dir.file("first.png"), png);
-  writeFile(dir.file("second.jpg"), "second");
-  writeFile(dir.file("empty.jpg"), "");
-  loadItems({item("/v/11.mp4", "", "/p/11.jpg", dir.file("first.png")),
-             item("/v/b.mp4", "", "/p/b11.jpg", dir.file("second.jpg")),
-             item("/v/e.mp4", "", "/p/7.empty.jpg", dir.file("empty.jpg")),
-             item("/v/m.mp4", "", "/p/3.missing.jpg", dir.file("missing.jpg")),
+  writeFile(dir / "first.png", png);
+  writeFile(dir / "second.jpg", "second");
+  writeFile(dir / "empty.jpg", "");
+  loadItems({item("/v/11.mp4", "", "/p/11.jpg", dir / "first.png"),
+             item("/v/b.mp4", "", "/p/b11.jpg", dir / "second.jpg"),
+             item("/v/e.mp4", "", "/p/7.empty.jpg", dir / "empty.jpg"),
+             item("/v/m.mp4", "", "/p/3.missing.jpg", dir / "missing.jpg"),
              item("/v/d.mp4", "", "/p/4.dir.jpg", dir.path().string())});
 
   // 1.jpg ends both "/p/11.jpg" and "/p/b11.jpg": the first item wins.

@@ -68,8 +68,8 @@ class LoadTest : public MediaServerTest {
  protected:
   void SetUp() override {
     MediaServerTest::SetUp();
-    writeFile(dir.file("big.mp4"), big);
-    loadItems({item("/v/1.big.mp4", dir.file("big.mp4"))});
+    writeFile(dir / "big.mp4", big);
+    loadItems({item("/v/1.big.mp4", dir / "big.mp4")});
   }
 
   const std::string big = patternBytes(4 << 20);
@@ -117,14 +117,14 @@ TEST_F(LoadTest, ClientsLeavingMidStreamLeaveNoOpenFile) {
   }
   for (auto& client : clients) client.join();
   EXPECT_EQ(started, kClients);
-  EXPECT_TRUE(waitUntil([&] { return openDescriptorsTo(dir.file("big.mp4")) == 0; }, std::chrono::seconds(30)))
-      << openDescriptorsTo(dir.file("big.mp4")) << " still open";
+  EXPECT_TRUE(waitUntil([&] { return openDescriptorsTo(dir / "big.mp4") == 0; }, std::chrono::seconds(30)))
+      << openDescriptorsTo(dir / "big.mp4") << " still open";
   EXPECT_EQ(request(port, "/video/1.big.mp4", "Range: bytes=0-9\r\n").body, big.substr(0, 10));
 }
 
 TEST_F(LoadTest, AStopEndsRunningStreamsAndTheNextStartWorks) {
   // Far more than the socket buffers hold, so every stream is still running at the stop.
-  const std::string sparse = dir.file("sparse.mp4");
+  const std::string sparse = dir / "sparse.mp4";
   constexpr std::size_t kLength = 64u << 20;
   writeFile(sparse, "");
   fs::resize_file(sparse, kLength);
@@ -165,9 +165,9 @@ TEST_F(LoadTest, AStopEndsRunningStreamsAndTheNextStartWorks) {
 }
 
 TEST_F(LoadTest, RecordsReloadWhileRequestsRun) {
-  writeFile(dir.file("a.srt"), "subtitle");
-  const Value first = {{"items", {item("/v/1.big.mp4", dir.file("big.mp4"))}}, {"generation", 1}};
-  const Value second = {{"items", {item("/v/1.big.mp4", dir.file("big.mp4"))}}, {"generation", 2}};
+  writeFile(dir / "a.srt", "subtitle");
+  const Value first = {{"items", {item("/v/1.big.mp4", dir / "big.mp4")}}, {"generation", 1}};
+  const Value second = {{"items", {item("/v/1.big.mp4", dir / "big.mp4")}}, {"generation", 2}};
   const std::string firstJson = foundation::prettyPrintedJson(first);
   const std::string secondJson = foundation::prettyPrintedJson(second);
   server->loadVideoListInfo(first);

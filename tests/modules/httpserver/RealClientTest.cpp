@@ -47,7 +47,7 @@ TEST_F(RealClientTest, FfprobeReadsTheDurationOverHttp) {
 }
 
 TEST_F(RealClientTest, FfmpegSeeksWithRangesAndWritesAFrame) {
-  const std::string frame = dir.file("frame.jpg");
+  const std::string frame = dir / "frame.jpg";
   foundation::runCommand("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-ss", "2.5", "-i", url(), "-frames:v", "1",
                                              "-y", frame});
   ASSERT_TRUE(fs::exists(frame));
@@ -58,8 +58,8 @@ TEST_F(RealClientTest, FfmpegSeeksWithRangesAndWritesAFrame) {
 }
 
 TEST_F(RealClientTest, CurlDownloadsTheWholeFileAndARange) {
-  const std::string whole = dir.file("whole.mp4");
-  const std::string part = dir.file("part.bin");
+  const std::string whole = dir / "whole.mp4";
+  const std::string part = dir / "part.bin";
   foundation::runCommand("/usr/bin/curl", {"-sS", "-o", whole, url()});
   foundation::runCommand("/usr/bin/curl", {"-sS", "-r", "1000-1999", "-o", part, url()});
   std::ifstream original(video, std::ios::binary);

@@ -14,13 +14,13 @@ class SubtitleEndpointTest : public MediaServerTest {
   void SetUp() override {
     MediaServerTest::SetUp();
     for (const std::string folder : {"mixed", "cases", "mixed/e.srt"}) fs::create_directory(dir.path() / folder);
-    for (const std::string name : {"a.srt", "b.ass", "c.txt", "d", "12.mp4"}) writeFile(dir.file("mixed/" + name), name);
+    for (const std::string name : {"a.srt", "b.ass", "c.txt", "d", "12.mp4"}) writeFile(dir / ("mixed/" + name), name);
     for (const std::string name : {"x.rt", "A.SRT", "en US.srt", "notes.txt", ".hidden.srt", "112.mp4"}) {
-      writeFile(dir.file("cases/" + name), "content of " + name);
+      writeFile(dir / ("cases/" + name), "content of " + name);
     }
-    loadItems({item("/v/12.mp4", dir.file("mixed/12.mp4")), item("/v/7.mp4", dir.file("cases/missing/7.mp4")),
-               item("/v/6.mp4", "6.mp4"), item("/v/5.mp4", dir.file("mixed/12.mp4")),
-               item("/v/5.mp4", dir.file("cases/112.mp4"))});
+    loadItems({item("/v/12.mp4", dir / "mixed/12.mp4"), item("/v/7.mp4", dir / "cases/missing/7.mp4"),
+               item("/v/6.mp4", "6.mp4"), item("/v/5.mp4", dir / "mixed/12.mp4"),
+               item("/v/5.mp4", dir / "cases/112.mp4")});
   }
 
   std::vector<std::string> subtitleList(const std::string& name) {

@@ -9,15 +9,15 @@ class VideoEndpointTest : public MediaServerTest {
  protected:
   void SetUp() override {
     MediaServerTest::SetUp();
-    writeFile(dir.file("ten.mp4"), ten);
-    writeFile(dir.file("sixteen.mp4"), sixteen);
-    writeFile(dir.file("empty.mp4"), "");
-    writeFile(dir.file("other.mp4"), "other");
-    writeFile(dir.file("été.mp4"), "été");
-    loadItems({item("/v/10.mp4", dir.file("ten.mp4")), item("/v/110.mp4", dir.file("other.mp4")),
-               item("/v/16.mp4", dir.file("sixteen.mp4")), item("/v/0.empty.mp4", dir.file("empty.mp4")),
-               item("/v/9.missing.mp4", dir.file("missing.mp4")), item("/v/8.dir.mp4", dir.path().string()),
-               item("/v/1.été.mp4", dir.file("été.mp4"))});
+    writeFile(dir / "ten.mp4", ten);
+    writeFile(dir / "sixteen.mp4", sixteen);
+    writeFile(dir / "empty.mp4", "");
+    writeFile(dir / "other.mp4", "other");
+    writeFile(dir / "été.mp4", "été");
+    loadItems({item("/v/10.mp4", dir / "ten.mp4"), item("/v/110.mp4", dir / "other.mp4"),
+               item("/v/16.mp4", dir / "sixteen.mp4"), item("/v/0.empty.mp4", dir / "empty.mp4"),
+               item("/v/9.missing.mp4", dir / "missing.mp4"), item("/v/8.dir.mp4", dir.path().string()),
+               item("/v/1.été.mp4", dir / "été.mp4")});
   }
 
   const std::string ten = patternBytes(10000);
@@ -134,7 +134,7 @@ TEST_F(VideoEndpointTest, HeadGetsTheHeadersAndLeavesNoFileOpen) {
   EXPECT_EQ(response.values("Content-Range"), (Strings{"bytes 0-9999/10000", "bytes 0-9999/10000"}));
   EXPECT_EQ(response.value("Content-Length"), "10000");
   EXPECT_EQ(response.body, "");
-  EXPECT_TRUE(waitUntil([&] { return openDescriptorsTo(dir.file("ten.mp4")) == 0; }));
+  EXPECT_TRUE(waitUntil([&] { return openDescriptorsTo(dir / "ten.mp4") == 0; }));
 }
 
 }  // namespace
