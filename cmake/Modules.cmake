@@ -10,10 +10,15 @@ function(corvanto_module name)
   set_property(GLOBAL APPEND PROPERTY CORVANTO_MODULES ${name})
 endfunction()
 
-# Adds a GoogleTest executable whose tests CTest discovers one by one.
+# Adds a GoogleTest executable whose tests CTest discovers one by one. RUN_SERIAL keeps load
+# tests from sharing the two cores with other tests, whose time-outs they would otherwise test.
 function(corvanto_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(serial FALSE)
+  if(T_RUN_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
