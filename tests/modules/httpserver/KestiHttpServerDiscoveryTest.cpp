@@ -1,3 +1,4 @@
+#include "FullDescriptorTable.h"
 #include "NetworkNamespaces.h"
 
 #include "modules/httpserver/KestiHttpServerErrors.h"
@@ -6,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
+#include <optional>
+
 #include <unistd.h>
 
 namespace corvanto::testing {
@@ -61,21 +62,13 @@ TEST(KestiHttpServerDiscoveryTest, StartAndCloseThroughTheScriptMethods) {
 
 TEST(KestiHttpServerDiscoveryTest, NoDescriptorLeftMeansMinus12AndNoAddressList) {
   host::Bridge bridge;
-  rlimit original{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
-  rlimit lowered = original;
-  lowered.rlim_cur = 256;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::vector<int> fillers;
-  for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) != -1;) fillers.push_back(descriptor);
-
+  auto full = std::make_optional<testing::FullDescriptorTable>();
   const auto start = call(bridge, "startUDPBroadcastSocket", {4000});
   // getifaddrs needs a netlink socket of its own.
   const auto addresses = call(bridge, "getSocketUDPBroadcastAddresses");
   const auto number = call(bridge, "getSocketUDPNum");
+  full.reset();
 
-  for (const int descriptor : fillers) ::close(descriptor);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
   expectRejection(start, -12, "initialize UDP socket failed");
   EXPECT_EQ(resolvedValue(addresses), nullptr);
   EXPECT_EQ(resolvedValue(number), -1);

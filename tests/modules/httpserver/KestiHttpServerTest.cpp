@@ -4,6 +4,7 @@
 #include "tests/support/BridgeCall.h"
 
 #include <atomic>
+#include <stdexcept>
 
 namespace corvanto::testing {
 namespace {
@@ -120,6 +121,21 @@ TEST(KestiHttpServerTest, TeardownStopsTheServer) {
   }));
 }
 
+// A connection that has had one answer ("/list" before any load: 501) and stays open idle,
+// as the library keeps it alive.
+int idleKeepAliveConnection(int port) {
+  const int idle = connectLoopback(port);
+  sendAll(idle, "GET /list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  std::string answer;
+  char buffer[512];
+  while (parseResponse(answer).body != errorPage(501)) {
+    const ssize_t n = ::recv(idle, buffer, sizeof buffer, 0);
+    if (n <= 0) throw std::runtime_error("the connection ended before its answer");
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return idle;
+}
+
 // The old loop waits for idle keep-alive connections before it ends; a start meanwhile must
 // not share the library server with it.
 TEST(KestiHttpServerInnerTest, AStartWhileTheOldLoopEndsWaitsForIt) {
@@ -129,15 +145,8 @@ TEST(KestiHttpServerInnerTest, AStartWhileTheOldLoopEndsWaitsForIt) {
   server->startServerWithIPAddress("127.0.0.1", port, first.block());
   ASSERT_TRUE(first.wait().success);
 
-  const int idle = connectLoopback(port);
-  sendAll(idle, "GET /list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  std::string answer;
+  const int idle = idleKeepAliveConnection(port);
   char buffer[512];
-  while (parseResponse(answer).body != errorPage(501)) {
-    const ssize_t n = ::recv(idle, buffer, sizeof buffer, 0);
-    ASSERT_GT(n, 0);
-    answer.append(buffer, static_cast<std::size_t>(n));
-  }
 
   EXPECT_TRUE(server->stopServer());
   StartReport second;
@@ -164,15 +173,8 @@ TEST(KestiHttpServerInnerTest, DestroyingARunningServerEndsItsLoopFirst) {
   StartReport report;
   server->startServerWithIPAddress("127.0.0.1", port, report.block());
   ASSERT_TRUE(report.wait().success);
-  const int idle = connectLoopback(port);
-  sendAll(idle, "GET /list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  std::string answer;
+  const int idle = idleKeepAliveConnection(port);
   char buffer[512];
-  while (parseResponse(answer).body != errorPage(501)) {
-    const ssize_t n = ::recv(idle, buffer, sizeof buffer, 0);
-    ASSERT_GT(n, 0);
-    answer.append(buffer, static_cast<std::size_t>(n));
-  }
 
   server.reset();
   EXPECT_THROW(connectLoopback(port), std::runtime_error);

@@ -1,16 +1,17 @@
 #include "modules/httpserver/KestiUDPSocket.h"
 
+#include "FullDescriptorTable.h"
 #include "NetworkNamespaces.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 
 namespace corvanto::httpserver {
 namespace {
@@ -117,21 +118,12 @@ TEST(KestiUDPSocketTest, StartingTwiceClosesTheFirstSocket) {
 
 TEST(KestiUDPSocketTest, SocketThatCannotBeCreatedReportsMinus12) {
   KestiUDPSocket socket;
-  // Fill the descriptor table so that socket() fails with EMFILE.
-  rlimit original{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
-  rlimit lowered = original;
-  lowered.rlim_cur = 256;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::vector<int> fillers;
-  for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) != -1;) fillers.push_back(descriptor);
-
+  auto full = std::make_optional<testing::FullDescriptorTable>();
   Outcomes outcomes;
   socket.startUDPBroadcastSocketWithPortNum(4000, outcomes.block());
   const int descriptorAfter = socket.getSocketUDPNum();
+  full.reset();
 
-  for (const int descriptor : fillers) ::close(descriptor);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
   ASSERT_EQ(outcomes.all.size(), 1u);
   expectFailure(outcomes.all[0], -12, "initialize UDP socket failed");
   EXPECT_EQ(descriptorAfter, -1);
