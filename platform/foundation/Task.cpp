@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -30,6 +32,14 @@ class Descriptor {
 };
 
 Error launchError(int code) { return Error{kTaskErrorDomain, code}; }
+
+std::vector<char*> argumentVector(const std::string& launchPath, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(launchPath.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
 
 }  // namespace
 
@@ -72,11 +82,7 @@ CommandResult runCommand(const std::string& launchPath, const std::vector<std::s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
 
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(launchPath.c_str()));
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
+  std::vector<char*> argv = argumentVector(launchPath, arguments);
   pid_t pid = -1;
   // glibc's posix_spawn reports a failed exec as its own result, so a missing program never
   // leaves a child behind to wait for.
@@ -105,6 +111,29 @@ CommandResult runCommand(const std::string& launchPath, const std::vector<std::s
   }
   if (isValidUtf8(output)) result.output = std::move(output);
   return result;
+}
+
+std::optional<Error> launchDetachedTask(const std::string& launchPath, const std::vector<std::string>& arguments) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> argv = argumentVector(launchPath, arguments);
+  pid_t pid = -1;
+  const int spawnError = ::posix_spawn(&pid, launchPath.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawnError != 0) return launchError(spawnError);
+  // The child may outlive every owner here; a waiter of its own keeps it from becoming a zombie.
+  std::thread([pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return std::nullopt;
 }
 
 }  // namespace corvanto::foundation

@@ -55,7 +55,38 @@ size_t schemeLength(std::string_view text) {
   return colon;
 }
 
+// RFC 3986 section 3.3: pchar = unreserved / pct-encoded / sub-delims / ":" / "@"; and "/".
+bool isPathCharacter(char c) {
+  if (std::isalnum(static_cast<unsigned char>(c))) return true;
+  switch (c) {
+    case '-': case '.': case '_': case '~':
+    case '!': case '$': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case ';': case '=':
+    case ':': case '@': case '/':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+std::string fileURLString(std::string_view path, bool isDirectory) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    if (isPathCharacter(c)) {
+      url += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      url += '%';
+      url += kHexDigits[byte >> 4];
+      url += kHexDigits[byte & 0x0F];
+    }
+  }
+  if (isDirectory && !url.ends_with('/')) url += '/';
+  return url;
+}
 
 std::string percentDecode(std::string_view text) {
   std::string decoded;

@@ -23,6 +23,10 @@ class Url {
   std::string path_;
 };
 
+// The file URL of an absolute path as Foundation writes it: "file://" and the path with every
+// byte outside RFC 3986's path characters escaped as %XX; a folder's URL ends in "/".
+std::string fileURLString(std::string_view path, bool isDirectory);
+
 // Decodes every %XX escape; text without escapes comes back unchanged.
 std::string percentDecode(std::string_view text);
 

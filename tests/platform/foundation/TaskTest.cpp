@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 namespace corvanto::foundation {
 namespace {
 
@@ -58,6 +66,40 @@ TEST(Utf8, AcceptsWellFormedAndRefusesMalformed) {
       {"\x80", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(LaunchDetachedTask, RunsTheProgramInASessionOfItsOwnWithoutWaitingForIt) {
+  const std::string marker = std::filesystem::temp_directory_path() / ("detached-task-" + std::to_string(::getpid()));
+  // The program reports its own session and its parent only after this call has returned.
+  const auto error = launchDetachedTask("/bin/sh", {"-c", "sleep 0.3; set -- $(cat /proc/$$/stat); "
+                                                    "echo \"$1 $4 $6\" > \"$0.part\"; mv \"$0.part\" \"$0\"",
+                                                    marker});
+  ASSERT_FALSE(error.has_value());
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream in(marker);
+  long pid = 0, parent = 0, session = 0;
+  in >> pid >> parent >> session;
+  std::filesystem::remove(marker);
+  EXPECT_EQ(session, pid);
+  EXPECT_EQ(parent, ::getpid());
+  // It is reaped once it ends: no zombie is left under this process.
+  bool reaped = false;
+  while (!reaped && std::chrono::steady_clock::now() < deadline) {
+    reaped = !std::filesystem::exists("/proc/" + std::to_string(pid));
+    if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(reaped);
+}
+
+TEST(LaunchDetachedTask, MissingProgramReportsTheLaunchError) {
+  const auto error = launchDetachedTask("/usr/lib/corvanto-not-here/relauncher", {"1"});
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->domain, kTaskErrorDomain);
+  EXPECT_EQ(error->code, ENOENT);
 }
 
 }  // namespace

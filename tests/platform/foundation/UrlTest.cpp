@@ -39,5 +39,25 @@ TEST(Url, PercentDecodeLeavesBrokenEscapesAlone) {
   EXPECT_EQ(percentDecode("a+b"), "a+b");
 }
 
+TEST(Url, FileUrlEscapesWhatAPathCannotHoldAndMarksFolders) {
+  const struct {
+    const char* path;
+    bool isDirectory;
+    const char* url;
+  } cases[] = {
+      {"/Applications/My App/lib/corvanto", true, "file:///Applications/My%20App/lib/corvanto/"},
+      {"/a/\xC3\xA9t\xC3\xA9 100%.mp4", false, "file:///a/%C3%A9t%C3%A9%20100%25.mp4"},
+      {"/a/b/", true, "file:///a/b/"},
+      {"/a/[x]#?\"<>", false, "file:///a/%5Bx%5D%23%3F%22%3C%3E"},
+      {"/keep/-._~!$&'()*+,;=:@", false, "file:///keep/-._~!$&'()*+,;=:@"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fileURLString(c.path, c.isDirectory), c.url) << c.path;
+    if (!c.isDirectory) {
+      EXPECT_EQ(Url::urlWithString(c.url)->path(), c.path) << "round trip of " << c.path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvanto::foundation

@@ -1,0 +1,150 @@
+#include "KestiApplicationService.h"
+
+#include "modules/host/ModuleRegistry.h"
+#include "platform/appkit/Workspace.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Path.h"
+#include "platform/foundation/Task.h"
+#include "platform/foundation/Url.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace corvanto::services {
+
+CORVANTO_EXPORT_MODULE(KestiApplicationService);
+
+namespace {
+
+// The codes and messages the script matches on. The messages are the script's own texts,
+// kept word for word as it knows them, grammar included.
+enum Code : std::int64_t {
+  kFileNotExist = -30,
+  kShowInFileManagerFailed = -31,
+  kPreviewFailed = -32,
+  kNewVersionNotExist = -33,
+};
+
+foundation::Rejection failure(Code code, const std::string& path) {
+  std::string message;
+  switch (code) {
+    case kFileNotExist: message = "File not exist at path: " + path; break;
+    case kShowInFileManagerFailed: message = "show file: " + path + " in Finder failed"; break;
+    case kPreviewFailed: message = "preview file: " + path + " failed"; break;
+    case kNewVersionNotExist:
+      message = "Relaunch newVersion Failed, newVersionAppFilePath: " + path + " not exist";
+      break;
+  }
+  return foundation::makeRejection(kKestiApplicationServiceErrorDomain, code, std::move(message));
+}
+
+// One URL path step up: "file:///a/b/c/" -> "file:///a/b/".
+std::string deletingLastURLPathComponent(std::string url) {
+  while (url.ends_with('/') && !url.ends_with("://")) url.pop_back();
+  url.erase(url.rfind('/') + 1);
+  return url;
+}
+
+void eraseAll(std::string& text, const std::string& part) {
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+}
+
+}  // namespace
+
+KestiApplicationService::KestiApplicationService()
+    // The main queue lives as long as the process; the pointer owns nothing.
+    : methodNnvokedQueue(std::shared_ptr<dispatch::Queue>(), &dispatch::mainQueue()) {}
+
+std::vector<host::Method> KestiApplicationService::methods() {
+  using host::ArgumentKind;
+  const auto withPath = [this](void (KestiApplicationService::*body)(const std::string&, const host::Promise&)) {
+    return [this, body](const host::Arguments& arguments, host::Promise promise) {
+      (this->*body)(arguments[0].get<std::string>(), promise);
+    };
+  };
+  return {
+      host::asyncMethod("showFileInFinder", {{"filePath", ArgumentKind::String, true}},
+                        withPath(&KestiApplicationService::showFileInFinder)),
+      host::asyncMethod("previewFile", {{"filePath", ArgumentKind::String, true}},
+                        withPath(&KestiApplicationService::previewFile)),
+      host::syncMethod("existFile", {{"filePath", ArgumentKind::String, true}},
+                       [](const host::Arguments& arguments) -> host::Value {
+                         return foundation::FileManager::fileExistsAtPath(arguments[0].get<std::string>());
+                       }),
+      host::asyncMethod("relaunchNewVersion", {{"newVersionPath", ArgumentKind::String, true}},
+                        withPath(&KestiApplicationService::relaunchNewVersion)),
+      host::asyncMethod("openURL", {{"urlStr", ArgumentKind::String, true}},
+                        withPath(&KestiApplicationService::openURL)),
+  };
+}
+
+void KestiApplicationService::showFileInFinder(const std::string& filePath, const host::Promise& promise) {
+  if (!foundation::FileManager::fileExistsAtPath(filePath)) {
+    promise.reject(failure(kFileNotExist, filePath));
+    return;
+  }
+  appkit::Workspace::selectFile(filePath, foundation::stringByDeletingLastPathComponent(filePath),
+                                [promise, filePath](bool shown) {
+                                  if (shown) {
+                                    promise.resolve(nullptr);
+                                  } else {
+                                    promise.reject(failure(kShowInFileManagerFailed, filePath));
+                                  }
+                                });
+}
+
+void KestiApplicationService::previewFile(const std::string& filePath, const host::Promise& promise) {
+  if (!foundation::FileManager::fileExistsAtPath(filePath)) {
+    promise.reject(failure(kFileNotExist, filePath));
+    return;
+  }
+  appkit::Workspace::openFile(filePath, [promise, filePath](bool opened) {
+    if (opened) {
+      promise.resolve(nullptr);
+    } else {
+      promise.reject(failure(kPreviewFailed, filePath));
+    }
+  });
+}
+
+void KestiApplicationService::openURL(const std::string& urlStr, const host::Promise& promise) {
+  if (urlStr.empty() || !foundation::Url::urlWithString(urlStr)) {
+    promise.resolve(false);
+    return;
+  }
+  appkit::Workspace::openURL(urlStr, [promise](bool opened) { promise.resolve(opened); });
+}
+
+std::string KestiApplicationService::relaunchBundlePath(const std::string& resourcePath) {
+  std::string url = foundation::fileURLString(resourcePath, true);
+  url = deletingLastURLPathComponent(deletingLastURLPathComponent(url));
+  if (url.starts_with("file://")) eraseAll(url, "file://");
+  if (url.ends_with('/')) url.pop_back();
+  return url;
+}
+
+void KestiApplicationService::relaunchNewVersion(const std::string& newVersionPath, const host::Promise& promise) {
+  if (!foundation::FileManager::fileExistsAtPath(newVersionPath)) {
+    promise.reject(failure(kNewVersionNotExist, newVersionPath));
+    return;
+  }
+  const auto& bundle = foundation::Bundle::mainBundle();
+  const std::vector<std::string> arguments = {std::to_string(::getpid()), newVersionPath,
+                                              relaunchBundlePath(bundle.resourcePath())};
+  // The promise settles before the relauncher starts; whether it starts is only logged.
+  promise.resolve(true);
+  const auto relauncher = bundle.pathForResource("relauncher", "");
+  if (!relauncher) {
+    foundation::systemLog("relaunch: no relauncher in " + bundle.resourcePath());
+    return;
+  }
+  if (const auto error = foundation::launchDetachedTask(*relauncher, arguments)) {
+    foundation::systemLog("relaunch: cannot start " + *relauncher + ": " + std::strerror(static_cast<int>(error->code)));
+  }
+}
+
+}  // namespace corvanto::services

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "modules/host/Module.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvanto::services {
+
+inline constexpr const char* kKestiApplicationServiceErrorDomain = "com.kesti.corvanto.KestiApplicationService";
+
+// The script's hands on the desktop: reveal and open files, test paths, open links and hand
+// over to a new version. Every asynchronous method runs on the main queue.
+class KestiApplicationService : public host::Module {
+ public:
+  KestiApplicationService();
+
+  std::shared_ptr<dispatch::Queue> methodQueue() const override { return methodNnvokedQueue; }
+  std::vector<host::Method> methods() override;
+
+  // The running bundle's path as the relauncher gets it: the resource folder's file URL two
+  // components up, without the scheme and the last "/"; percent-escapes stay ("My%20App").
+  static std::string relaunchBundlePath(const std::string& resourcePath);
+
+ private:
+  void showFileInFinder(const std::string& filePath, const host::Promise& promise);
+  void previewFile(const std::string& filePath, const host::Promise& promise);
+  void openURL(const std::string& urlStr, const host::Promise& promise);
+  void relaunchNewVersion(const std::string& newVersionPath, const host::Promise& promise);
+
+  std::shared_ptr<dispatch::Queue> methodNnvokedQueue;
+};
+
+}  // namespace corvanto::services
