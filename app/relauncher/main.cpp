@@ -80,6 +80,7 @@ bool startDetached(const std::string& program) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t child = -1;

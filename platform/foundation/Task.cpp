@@ -123,9 +123,14 @@ std::optional<Error> launchDetachedTask(const std::string& launchPath, const std
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // Descriptors that are not close-on-exec (sockets of the media server among them) stay here.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::vector<char*> argv = argumentVector(launchPath, arguments);
   pid_t pid = -1;
-  const int spawnError = ::posix_spawn(&pid, launchPath.c_str(), nullptr, &attributes, argv.data(), environ);
+  const int spawnError = ::posix_spawn(&pid, launchPath.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawnError != 0) return launchError(spawnError);
   // The child may outlive every owner here; a waiter of its own keeps it from becoming a zombie.

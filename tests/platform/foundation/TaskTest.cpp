@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,10 +71,15 @@ TEST(Utf8, AcceptsWellFormedAndRefusesMalformed) {
 
 TEST(LaunchDetachedTask, RunsTheProgramInASessionOfItsOwnWithoutWaitingForIt) {
   const std::string marker = std::filesystem::temp_directory_path() / ("detached-task-" + std::to_string(::getpid()));
-  // The program reports its own session and its parent only after this call has returned.
-  const auto error = launchDetachedTask("/bin/sh", {"-c", "sleep 0.3; set -- $(cat /proc/$$/stat); "
-                                                    "echo \"$1 $4 $6\" > \"$0.part\"; mv \"$0.part\" \"$0\"",
-                                                    marker});
+  // A descriptor without close-on-exec, such as a listening socket, is not passed on.
+  const int inherited = ::open("/dev/null", O_RDONLY);
+  // The program reports its own session, its parent and whether it holds that descriptor,
+  // only after this call has returned.
+  const auto error = launchDetachedTask(
+      "/bin/sh", {"-c", "sleep 0.3; held=no; [ -e /proc/$$/fd/$1 ] && held=yes; set -- $(cat /proc/$$/stat); "
+                        "echo \"$1 $4 $6 $held\" > \"$0.part\"; mv \"$0.part\" \"$0\"",
+                  marker, std::to_string(inherited)});
+  ::close(inherited);
   ASSERT_FALSE(error.has_value());
   EXPECT_FALSE(std::filesystem::exists(marker));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -82,10 +88,12 @@ TEST(LaunchDetachedTask, RunsTheProgramInASessionOfItsOwnWithoutWaitingForIt) {
   }
   std::ifstream in(marker);
   long pid = 0, parent = 0, session = 0;
-  in >> pid >> parent >> session;
+  std::string held;
+  in >> pid >> parent >> session >> held;
   std::filesystem::remove(marker);
   EXPECT_EQ(session, pid);
   EXPECT_EQ(parent, ::getpid());
+  EXPECT_EQ(held, "no");
   // It is reaped once it ends: no zombie is left under this process.
   bool reaped = false;
   while (!reaped && std::chrono::steady_clock::now() < deadline) {

@@ -1,0 +1,21 @@
+// Calls KestiApplicationService as host.argv[0] lists it, a JSON array of [method, argument],
+// and prints one JSON line per call: ["resolved", value], ["returned", value] for a
+// synchronous method, or ["rejected", code, message, domain, errorCode]. ["wait", ms] pauses.
+const service = host.modules.KestiApplicationService;
+(async () => {
+  for (const [method, argument] of JSON.parse(host.argv[0])) {
+    if (method === 'wait') {
+      await new Promise((resume) => setTimeout(resume, argument));
+      continue;
+    }
+    let line;
+    try {
+      const answer = service[method](argument);
+      line = answer instanceof Promise ? ['resolved', await answer] : ['returned', answer];
+    } catch (error) {
+      line = ['rejected', error.code, error.message, error.domain, error.errorCode];
+    }
+    console.log(JSON.stringify(line));
+  }
+  host.exit(0);
+})();
