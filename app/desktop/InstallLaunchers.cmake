@@ -13,13 +13,12 @@ string(REPLACE "%" "%%" quoted "${quoted}")
 string(REPLACE "\\" "\\\\" quoted "${quoted}")
 set(CORVANTO_DESKTOP_EXEC "\"${quoted}\"")
 
-# systemd.service(5), "Command lines": double quotes group, "\" escapes; "%" starts a
-# specifier and "$" a variable, so both are doubled.
+# systemd.service(5), "Command lines": double quotes group, "\" escapes, "%" starts a
+# specifier and is doubled; variables are not expanded in the program's own path.
 set(quoted "${program}")
 string(REPLACE "\\" "\\\\" quoted "${quoted}")
 string(REPLACE "\"" "\\\"" quoted "${quoted}")
 string(REPLACE "%" "%%" quoted "${quoted}")
-string(REPLACE "$" "$$" quoted "${quoted}")
 set(CORVANTO_UNIT_EXEC "\"${quoted}\"")
 
 configure_file("${CORVANTO_DESKTOP_SOURCE}/com.kesti.corvanto.desktop.in"

@@ -47,14 +47,19 @@ json rejected(const std::string& code, const std::string& message) {
   return json::array({"rejected", code, message, kDomain, std::stoi(code)});
 }
 
-// Runs the calls through the script in corvanto and answers one JSON value per call.
-std::vector<json> runCalls(const std::string& program, const json& calls, std::map<std::string, std::string> environment) {
-  const ProcessResult result = runProcess(
-      {program, "--headless", "--bundle", CALLS_SCRIPT, "--", calls.dump()}, std::move(environment), 60s);
-  EXPECT_EQ(result.status, 0) << result.err;
+struct CallsRun {
+  pid_t pid = -1;
   std::vector<json> answers;
-  for (const auto& line : lines(result.out)) answers.push_back(json::parse(line));
-  return answers;
+};
+
+// Runs the calls through the script in corvanto and answers one JSON value per call.
+CallsRun runCalls(const std::string& program, const json& calls, std::map<std::string, std::string> environment) {
+  Subprocess corvanto({program, "--headless", "--bundle", CALLS_SCRIPT, "--", calls.dump()}, std::move(environment));
+  CallsRun run{corvanto.pid(), {}};
+  const ProcessResult result = corvanto.wait(60s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const auto& line : lines(result.out)) run.answers.push_back(json::parse(line));
+  return run;
 }
 
 // The desktop of one test: a private session bus and XDG folders, a default application that
@@ -94,7 +99,7 @@ class DesktopServices : public ::testing::Test {
     std::ofstream(fs::path(environment_.at("XDG_CONFIG_HOME")) / "mimeapps.list") << defaults;
   }
 
-  std::vector<json> run(const json& calls) { return runCalls(CORVANTO_EXECUTABLE, calls, environment_); }
+  std::vector<json> run(const json& calls) { return runCalls(CORVANTO_EXECUTABLE, calls, environment_).answers; }
 
   fs::path launched() const { return session_.scratch() / "launched"; }
   std::string file() const { return (files_ / "a b \xC3\xA9.txt").string(); }
@@ -174,14 +179,13 @@ class StagedApplication : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path built = fs::path(CORVANTO_EXECUTABLE).parent_path().parent_path();
+    fs::create_directories(bundle_);
     fs::copy(built / "bin", bundle_ / "bin", fs::copy_options::recursive);
     fs::copy(built / "lib", bundle_ / "lib", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     environment_ = {{"HOME", temp_ / "home"}, {"XDG_DATA_HOME", temp_ / "data"}};
   }
 
-  std::vector<json> run(const json& calls) {
-    return runCalls((bundle_ / "bin/corvanto").string(), calls, environment_);
-  }
+  CallsRun run(const json& calls) { return runCalls((bundle_ / "bin/corvanto").string(), calls, environment_); }
 
   TempDirectory temp_;
   const fs::path bundle_ = temp_.path() / "My App";
@@ -192,22 +196,19 @@ TEST_F(StagedApplication, RelaunchNewVersionStartsTheRelauncherWithPidNewPathAnd
   const fs::path recorded = temp_.path() / "relauncher-arguments";
   const fs::path relauncher = bundle_ / "lib/corvanto/relauncher";
   fs::remove(relauncher);
-  std::ofstream(relauncher) << "#!/bin/sh\nprintf '%s\\n' \"$PPID\" \"$@\" > '" << recorded.string() << ".part'\n"
+  std::ofstream(relauncher) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << recorded.string() << ".part'\n"
                             << "mv '" << recorded.string() << ".part' '" << recorded.string() << "'\n";
   fs::permissions(relauncher, fs::perms::owner_all);
-  const std::string newVersion = temp_.write("New Version/bin/corvanto", "");
+  temp_.write("New Version/bin/corvanto", "");
   const std::string newBundle = (temp_.path() / "New Version").string();
 
-  const auto answers = run(json::array({json::array({"relaunchNewVersion", newBundle}),
-                                        json::array({"relaunchNewVersion", newBundle + "-missing"})}));
+  const auto [pid, answers] = run(json::array({json::array({"relaunchNewVersion", newBundle}),
+                                                json::array({"relaunchNewVersion", newBundle + "-missing"})}));
   EXPECT_EQ(answers, (std::vector<json>{json::array({"resolved", true}),
                                         rejected("-33", "Relaunch newVersion Failed, newVersionAppFilePath: " +
                                                             newBundle + "-missing not exist")}));
-  const auto arguments = waitForLines(recorded, 4);
-  ASSERT_EQ(arguments.size(), 4u);
-  EXPECT_EQ(arguments[1], arguments[0]) << "the first argument is the process id of corvanto, its parent";
-  EXPECT_EQ(arguments[2], newBundle);
-  EXPECT_EQ(arguments[3], temp_.path().string() + "/My%20App");
+  EXPECT_EQ(waitForLines(recorded, 3),
+            (std::vector<std::string>{std::to_string(pid), newBundle, temp_.path().string() + "/My%20App"}));
 }
 
 TEST_F(StagedApplication, TheRelauncherStartsTheNewVersionOnceTheOldOneHasQuit) {
