@@ -1,11 +1,17 @@
 // Calls KestiApplicationService as host.argv[0] lists it, a JSON array of [method, argument],
 // and prints one JSON line per call: ["resolved", value], ["returned", value] for a
-// synchronous method, or ["rejected", code, message, domain, errorCode]. ["wait", ms] pauses.
+// synchronous method, or ["rejected", code, message, domain, errorCode]. ["wait", ms] pauses;
+// ["waitForFile", path] pauses until the path exists, so a test decides when the next call runs.
 const service = host.modules.KestiApplicationService;
+const pause = (ms) => new Promise((resume) => setTimeout(resume, ms));
 (async () => {
   for (const [method, argument] of JSON.parse(host.argv[0])) {
     if (method === 'wait') {
-      await new Promise((resume) => setTimeout(resume, argument));
+      await pause(argument);
+      continue;
+    }
+    if (method === 'waitForFile') {
+      while (!service.existFile(argument)) await pause(50);
       continue;
     }
     let line;
