@@ -1,12 +1,12 @@
 // relauncher PID NEW_BUNDLE OLD_BUNDLE
 //
 // Started by the running application when a new version is ready: waits until process PID has
-// ended, then starts NEW_BUNDLE/bin/corvanto in a session of its own and exits. OLD_BUNDLE is
-// the running bundle's path (percent-escaped); it is only logged. Nothing is deleted or moved.
+// ended, then starts NEW_BUNDLE/bin/corvanto in a session of its own and exits. OLD_BUNDLE is the
+// running bundle's path (percent-escaped); it is only logged. Nothing is deleted or moved.
 
-#include <fcntl.h>
+#include "platform/foundation/Task.h"
+
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <syslog.h>
@@ -14,19 +14,16 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
-
-extern char** environ;
 
 namespace {
 
 constexpr int kRefused = 2;
 constexpr int kFailed = 1;
 
-// Plain decimal digits only: no sign, no blanks, no hex, within pid_t.
+// A process id: plain decimal digits only (no sign, blank or hex), from 1 up to what pid_t holds.
 std::optional<pid_t> parseProcessId(const std::string& text) {
   if (text.empty() || text.size() > 10) return std::nullopt;
   long long value = 0;
@@ -65,36 +62,6 @@ bool waitForExit(pid_t pid) {
   return true;
 }
 
-// Starts the program in a new session with default signal dispositions and an empty signal
-// mask, so nothing the old process ignored or blocked carries over.
-bool startDetached(const std::string& program) {
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t child = -1;
-  const int failure = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failure != 0) {
-    ::syslog(LOG_ERR, "cannot start %s: %s", program.c_str(), std::strerror(failure));
-    return false;
-  }
-  ::syslog(LOG_NOTICE, "started %s as process %d", program.c_str(), child);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +77,7 @@ int main(int argc, char** argv) {
 
   const auto pid = parseProcessId(processText);
   if (!pid) {
-    ::syslog(LOG_ERR, "refused: process id \"%s\" is not a number", processText.c_str());
+    ::syslog(LOG_ERR, "refused: \"%s\" is not a process id", processText.c_str());
     return kRefused;
   }
   const std::string program = newBundle + "/bin/corvanto";
@@ -121,5 +88,10 @@ int main(int argc, char** argv) {
 
   ::syslog(LOG_NOTICE, "waiting for process %d of %s to end", *pid, runningBundle.c_str());
   if (!waitForExit(*pid)) return kFailed;
-  return startDetached(program) ? 0 : kFailed;
+  if (const auto error = corvanto::foundation::launchDetachedTask(program, {})) {
+    ::syslog(LOG_ERR, "cannot start %s: %s", program.c_str(), std::strerror(static_cast<int>(error->code)));
+    return kFailed;
+  }
+  ::syslog(LOG_NOTICE, "started %s", program.c_str());
+  return 0;
 }
