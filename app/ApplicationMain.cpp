@@ -119,29 +119,23 @@ int runHeadless(const CommandLine& line) {
 // Brings the main interface up and runs the bundle in it until terminate (the window closed,
 // SIGINT, SIGTERM) or host.exit. A bundle that cannot run leaves a message in the window.
 int runWithWindow(const CommandLine& line) {
-  int status;
-  bool failed = false;
-  guint signalSources[2];
-  {
-    MainInterface interface;
-    appkit::Application& application = interface.application();
-    signalSources[0] = g_unix_signal_add(SIGINT, &onTerminationSignalWithWindow, &application);
-    signalSources[1] = g_unix_signal_add(SIGTERM, &onTerminationSignalWithWindow, &application);
-    host::ScriptHost::Options options{line.scriptArguments, false,
-                                      [&application](int code) { application.stop(code); }};
-    if (auto failure = interface.delegate().startScript(std::move(options))) {
-      std::cerr << "corvanto: " << *failure << "\n";
-      failed = true;
-      if (host::RootView* rootView = interface.scriptRootView()) {
-        rootView->showMessage("Corvanto could not start its interface.\n\n" + *failure);
-      }
+  MainInterface interface;
+  appkit::Application& application = interface.application();
+  const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignalWithWindow, &application),
+                                 g_unix_signal_add(SIGTERM, &onTerminationSignalWithWindow, &application)};
+  host::ScriptHost::Options options{line.scriptArguments, false, [&application](int code) { application.stop(code); }};
+  const auto failure = interface.delegate().startScript(std::move(options));
+  if (failure) {
+    std::cerr << "corvanto: " << *failure << "\n";
+    if (host::RootView* rootView = interface.scriptRootView()) {
+      rootView->showMessage("Corvanto could not start its interface.\n\n" + *failure);
     }
-    interface.window().makeKeyAndOrderFront(nullptr);
-    interface.window().center();
-    status = application.run();
   }
+  interface.window().makeKeyAndOrderFront(nullptr);
+  interface.window().center();
+  const int status = application.run();
   for (guint source : signalSources) g_source_remove(source);
-  return failed ? 1 : status;
+  return failure ? 1 : status;
 }
 
 }  // namespace

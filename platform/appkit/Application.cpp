@@ -3,6 +3,7 @@
 #include "Window.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,7 +17,11 @@ Application* sharedApplication = nullptr;
 
 bool Application::openDisplay() {
   // gtk_init_check is silent without a display; Gtk::Application would exit the process.
-  static const bool opened = gtk_init_check();
+  static const bool opened = [] {
+    if (!gtk_init_check()) return false;
+    Gtk::init_gtkmm_internals();
+    return true;
+  }();
   return opened;
 }
 

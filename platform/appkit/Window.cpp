@@ -11,6 +11,7 @@
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -189,7 +190,11 @@ void Window::center() {
   }
 }
 
-void Window::placeInMiddle() { requestPlacementInMiddle(*gtkWindow_); }
+void Window::placeInMiddle() {
+  // The surface has no size of its own yet when it is mapped: the content's is the one.
+  const Size size = contentSize();
+  requestPlacementInMiddle(*gtkWindow_, int(std::lround(size.width)), int(std::lround(size.height)));
+}
 
 void Window::close() {
   endTracking();

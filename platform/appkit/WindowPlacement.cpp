@@ -6,7 +6,7 @@
 
 namespace corvanto::appkit {
 
-void requestPlacementInMiddle(Gtk::Window& window) {
+void requestPlacementInMiddle(Gtk::Window& window, int width, int height) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
   if (!surface || !GDK_IS_X11_SURFACE(surface)) return;
   GdkDisplay* display = gdk_surface_get_display(surface);
@@ -14,8 +14,6 @@ void requestPlacementInMiddle(Gtk::Window& window) {
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
-  const int width = gdk_surface_get_width(surface);
-  const int height = gdk_surface_get_height(surface);
   XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
               area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }

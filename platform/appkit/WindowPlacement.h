@@ -6,8 +6,8 @@ class Window;
 
 namespace corvanto::appkit {
 
-// Asks the window manager to move the mapped window to the middle of its monitor. GTK 4 has
+// Asks the window manager to move the mapped window, of this size, to the middle of its monitor. GTK 4 has
 // no call for it; on X11 a client may ask with a configure request. Elsewhere nothing happens.
-void requestPlacementInMiddle(Gtk::Window& window);
+void requestPlacementInMiddle(Gtk::Window& window, int width, int height);
 
 }  // namespace corvanto::appkit

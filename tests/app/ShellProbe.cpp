@@ -7,6 +7,7 @@
 #include <glib-unix.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/window.h>
 
 #include <csignal>
 #include <cstdio>
@@ -20,12 +21,12 @@ foundation::Value rect(const appkit::Rect& r) {
 
 }  // namespace
 
-// Test-only: lets a GUI test see what X cannot show. SIGUSR1 prints one line "PROBE {json}"
+// Test-only: lets a GUI test see what X cannot show. SIGUSR2 prints one line "PROBE {json}"
 // with the window's content size, the frames of the container and the script root view and
 // the state of the text entry that addTextEntry put into the root view.
 class ShellProbe final : public Module {
  public:
-  ShellProbe() { signalSource_ = g_unix_signal_add(SIGUSR1, &ShellProbe::onSignal, this); }
+  ShellProbe() { signalSource_ = g_unix_signal_add(SIGUSR2, &ShellProbe::onSignal, this); }
   ~ShellProbe() override { g_source_remove(signalSource_); }
 
   std::shared_ptr<dispatch::Queue> methodQueue() const override {
