@@ -1,6 +1,8 @@
 #include "KestiApplicationService.h"
 
 #include "modules/host/ModuleRegistry.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Window.h"
 #include "platform/appkit/Workspace.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -23,15 +25,19 @@ namespace {
 // The codes and messages the script matches on. The messages are the script's own texts,
 // kept word for word as it knows them, grammar included.
 enum Code : std::int64_t {
+  kNoKeyWindow = -10,
+  kCannotMinimize = -11,
   kFileNotExist = -30,
   kShowInFileManagerFailed = -31,
   kPreviewFailed = -32,
   kNewVersionNotExist = -33,
 };
 
-foundation::Rejection failure(Code code, const std::string& path) {
+foundation::Rejection failure(Code code, const std::string& path = "") {
   std::string message;
   switch (code) {
+    case kNoKeyWindow: message = "Current has no key window"; break;
+    case kCannotMinimize: message = "unable minimize the key window"; break;
     case kFileNotExist: message = "File not exist at path: " + path; break;
     case kShowInFileManagerFailed: message = "show file: " + path + " in Finder failed"; break;
     case kPreviewFailed: message = "preview file: " + path + " failed"; break;
@@ -40,6 +46,13 @@ foundation::Rejection failure(Code code, const std::string& path) {
       break;
   }
   return foundation::makeRejection(kKestiApplicationServiceErrorDomain, code, std::move(message));
+}
+
+// The shared application's key window; none headless or while another application has the
+// keyboard.
+appkit::Window* keyWindow() {
+  appkit::Application* application = appkit::Application::shared();
+  return application != nullptr ? application->keyWindow() : nullptr;
 }
 
 // One URL path step up: "file:///a/b/c/" -> "file:///a/b/".
@@ -66,7 +79,14 @@ std::vector<host::Method> KestiApplicationService::methods() {
       (this->*body)(arguments[0].get<std::string>(), promise);
     };
   };
+  const auto withoutArguments = [this](void (KestiApplicationService::*body)(const host::Promise&)) {
+    return [this, body](const host::Arguments&, host::Promise promise) { (this->*body)(promise); };
+  };
   return {
+      host::asyncMethod("closeWindow", {{"params", ArgumentKind::Object, false}},
+                        withoutArguments(&KestiApplicationService::closeWindow)),
+      host::asyncMethod("minimizeWindow", {{"params", ArgumentKind::Object, false}},
+                        withoutArguments(&KestiApplicationService::minimizeWindow)),
       host::asyncMethod("showFileInFinder", {{"filePath", ArgumentKind::String, true}},
                         withPath(&KestiApplicationService::showFileInFinder)),
       host::asyncMethod("previewFile", {{"filePath", ArgumentKind::String, true}},
@@ -80,6 +100,30 @@ std::vector<host::Method> KestiApplicationService::methods() {
       host::asyncMethod("openURL", {{"urlStr", ArgumentKind::String, true}},
                         withPath(&KestiApplicationService::openURL)),
   };
+}
+
+void KestiApplicationService::closeWindow(const host::Promise& promise) {
+  if (keyWindow() == nullptr) {
+    promise.reject(failure(kNoKeyWindow));
+    return;
+  }
+  // The script hears of it first; then the whole application quits, not only the window.
+  promise.resolve(nullptr);
+  appkit::Application::shared()->terminate(this);
+}
+
+void KestiApplicationService::minimizeWindow(const host::Promise& promise) {
+  appkit::Window* window = keyWindow();
+  if (window == nullptr) {
+    promise.reject(failure(kNoKeyWindow));
+    return;
+  }
+  if (!window->isMiniaturizable()) {
+    promise.reject(failure(kCannotMinimize));
+    return;
+  }
+  window->miniaturize(nullptr);
+  promise.resolve(nullptr);
 }
 
 void KestiApplicationService::showFileInFinder(const std::string& filePath, const host::Promise& promise) {

@@ -10,8 +10,9 @@ namespace corvanto::services {
 
 inline constexpr const char* kKestiApplicationServiceErrorDomain = "com.kesti.corvanto.KestiApplicationService";
 
-// The script's hands on the desktop: reveal and open files, test paths, open links and hand
-// over to a new version. Every asynchronous method runs on the main queue.
+// The script's hands on the desktop: quit, minimise the key window, reveal and open files, test
+// paths, open links and hand over to a new version. Every asynchronous method runs on the main
+// queue, where the application and its windows live.
 class KestiApplicationService : public host::Module {
  public:
   KestiApplicationService();
@@ -24,6 +25,8 @@ class KestiApplicationService : public host::Module {
   static std::string relaunchBundlePath(const std::string& resourcePath);
 
  private:
+  void closeWindow(const host::Promise& promise);
+  void minimizeWindow(const host::Promise& promise);
   void showFileInFinder(const std::string& filePath, const host::Promise& promise);
   void previewFile(const std::string& filePath, const host::Promise& promise);
   void openURL(const std::string& urlStr, const host::Promise& promise);

@@ -174,6 +174,13 @@ TEST_F(DesktopServices, ExistFileAnswersForFilesAndFolders) {
                                         json::array({"returned", false}), json::array({"returned", false})}));
 }
 
+TEST_F(DesktopServices, HeadlessThereIsNoKeyWindowToCloseOrMinimize) {
+  const auto answers = run(json::array({json::array({"closeWindow", json::object()}),
+                                        json::array({"minimizeWindow", nullptr}), json::array({"existFile", file()})}));
+  EXPECT_EQ(answers, (std::vector<json>{rejected("-10", "Current has no key window"),
+                                        rejected("-10", "Current has no key window"), json::array({"returned", true})}));
+}
+
 // A copy of the built application under a folder whose name holds a blank.
 class StagedApplication : public ::testing::Test {
  protected:
