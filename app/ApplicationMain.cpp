@@ -7,6 +7,7 @@
 #include "modules/host/RootView.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Bundle.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -159,6 +160,9 @@ int CorvantoApplicationMain(int argc, char** argv) {
   // Made here, on the main thread, before any module queue can post to it first.
   dispatch::mainQueue();
   if (line.headless) return runHeadless(line);
+  // GTK names the X window class after the program: the desktop finds the entry
+  // com.kesti.corvanto.desktop (and its icon) for our windows by that name.
+  g_set_prgname(foundation::kBundleIdentifier);
   if (!appkit::Application::openDisplay()) {
     std::cerr << "corvanto: no display; running headless\n";
     return runHeadless(line);

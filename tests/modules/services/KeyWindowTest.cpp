@@ -101,6 +101,9 @@ TEST_F(KeyWindow, MinimizeWindowLeavesTheKeyWindowIconic) {
   const std::string window = keyWindowOf(*app);
   ASSERT_NE(window, "") << app->err();
   EXPECT_NE(windowState(window).find("Normal"), std::string::npos) << windowState(window);
+  // The class by which the desktop finds the window's desktop entry and icon.
+  const auto windowClass = session_.run({"/usr/bin/xprop", "-id", window, "WM_CLASS"}).out;
+  EXPECT_EQ(windowClass, "WM_CLASS(STRING) = \"com.kesti.corvanto\", \"com.kesti.corvanto\"\n");
   raise(flag("go"));
   ASSERT_TRUE(app->waitForOutput(line(json::array({"resolved", nullptr})), 30s)) << app->err();
   const auto deadline = std::chrono::steady_clock::now() + 10s;
