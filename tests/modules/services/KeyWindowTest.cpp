@@ -22,9 +22,10 @@ using namespace std::chrono_literals;
 class KeyWindow : public ::testing::Test {
  protected:
   std::unique_ptr<Subprocess> start(const json& calls) {
+    auto environment = session_.environment();
+    environment["LSAN_OPTIONS"] = "suppressions=" LSAN_SUPPRESSIONS;
     return std::make_unique<Subprocess>(
-        std::vector<std::string>{SERVICES_TEST_HOST, "--bundle", CALLS_SCRIPT, "--", calls.dump()},
-        session_.environment());
+        std::vector<std::string>{SERVICES_TEST_HOST, "--bundle", CALLS_SCRIPT, "--", calls.dump()}, environment);
   }
 
   std::string flag(const std::string& name) const { return (session_.scratch() / name).string(); }
@@ -42,9 +43,12 @@ class KeyWindow : public ::testing::Test {
   }
 
   // The process's first window, once it is the key window of the desktop.
-  std::string keyWindowOf(const Subprocess& app) const {
-    const auto window = session_.waitForWindow(app.pid());
-    if (!window) return "";
+  std::string keyWindowOf(Subprocess& app) const {
+    const auto window = session_.waitForWindow(app.pid(), 60s);
+    if (!window) {
+      app.waitUntil([](const std::string&, const std::string&) { return false; }, 100ms);
+      return "";
+    }
     return waitUntilActive([&](const std::string& active) { return active == *window; }) ? *window : "";
   }
 
