@@ -28,6 +28,7 @@ class KestiFFmpeg final : public host::Module {
   void fetchVideoInfo(const host::Value& params, const host::Promise& promise) const;
 
  private:
+  // methodNnvokedQueue keeps the spelling the module family has always used.
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue;
   std::string imageSaveDirectory_;
 };

@@ -36,6 +36,7 @@ class KestiSorvel : public host::Module {
   void writeALog(const host::Arguments& arguments, const host::Promise& promise);
 
   sorvel::SorvelWrapperBase* sorvel_wrapper = nullptr;
+  // methodNnvokedQueue keeps the spelling the module family has always used.
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue;
   std::string sorvelDirect;
 };
