@@ -22,10 +22,9 @@ using namespace std::chrono_literals;
 class KeyWindow : public ::testing::Test {
  protected:
   std::unique_ptr<Subprocess> start(const json& calls) {
-    auto environment = session_.environment();
-    environment["LSAN_OPTIONS"] = "suppressions=" LSAN_SUPPRESSIONS;
     return std::make_unique<Subprocess>(
-        std::vector<std::string>{SERVICES_TEST_HOST, "--bundle", CALLS_SCRIPT, "--", calls.dump()}, environment);
+        std::vector<std::string>{SERVICES_TEST_HOST, "--bundle", CALLS_SCRIPT, "--", calls.dump()},
+        session_.environment());
   }
 
   std::string flag(const std::string& name) const { return (session_.scratch() / name).string(); }
