@@ -33,7 +33,7 @@ enum Code : std::int64_t {
   kNewVersionNotExist = -33,
 };
 
-foundation::Rejection failure(Code code, const std::string& path = "") {
+host::Rejection failure(Code code, const std::string& path = "") {
   std::string message;
   switch (code) {
     case kNoKeyWindow: message = "Current has no key window"; break;
@@ -45,7 +45,7 @@ foundation::Rejection failure(Code code, const std::string& path = "") {
       message = "Relaunch newVersion Failed, newVersionAppFilePath: " + path + " not exist";
       break;
   }
-  return foundation::makeRejection(kKestiApplicationServiceErrorDomain, code, std::move(message));
+  return host::makeRejection(kKestiApplicationServiceErrorDomain, code, std::move(message));
 }
 
 // The shared application's key window; none headless or while another application has the
