@@ -27,15 +27,7 @@ Subprocess::Subprocess(std::vector<std::string> argv, std::map<std::string, std:
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
-  std::map<std::string, std::string> merged;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (auto& [key, value] : environment) merged[key] = value;
-  std::vector<std::string> envText;
-  for (auto& [key, value] : merged) envText.push_back(key + "=" + value);
+  std::vector<std::string> envText = environmentWith(environment);
   std::vector<char*> envp;
   for (auto& text : envText) envp.push_back(text.data());
   envp.push_back(nullptr);
@@ -118,6 +110,19 @@ ProcessResult Subprocess::wait(std::chrono::milliseconds timeout) {
   if (WIFEXITED(status) && !result_.timedOut) result_.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
   return result_;
+}
+
+std::vector<std::string> environmentWith(const std::map<std::string, std::string>& changes) {
+  std::map<std::string, std::string> merged;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [key, value] : changes) merged[key] = value;
+  std::vector<std::string> entries;
+  for (const auto& [key, value] : merged) entries.push_back(key + "=" + value);
+  return entries;
 }
 
 ProcessResult runProcess(std::vector<std::string> argv, std::map<std::string, std::string> environment,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -26,6 +28,7 @@ class Subprocess {
   Subprocess(const Subprocess&) = delete;
   Subprocess& operator=(const Subprocess&) = delete;
 
+  pid_t pid() const { return pid_; }
   void sendSignal(int signal);
   // Reads until standard output holds `text`; false when the time passes or the child ends first.
   bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
@@ -40,11 +43,14 @@ class Subprocess {
  private:
   bool pump(std::chrono::milliseconds slice);
 
-  int pid_ = -1;
+  pid_t pid_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
   ProcessResult result_;
 };
+
+// This process's environment with `changes` added or replaced, as "KEY=value" entries.
+std::vector<std::string> environmentWith(const std::map<std::string, std::string>& changes);
 
 ProcessResult runProcess(std::vector<std::string> argv, std::map<std::string, std::string> environment = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));

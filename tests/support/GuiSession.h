@@ -1,0 +1,95 @@
+#pragma once
+
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDirectory.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvanto::testing {
+
+// A screenshot as 8-bit RGB rows, top row first.
+struct Image {
+  struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+  };
+
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+
+  Rgb pixel(int x, int y) const;
+  // Whether every channel is within `tolerance` of the expected colour.
+  static bool near(Rgb actual, Rgb expected, int tolerance = 8);
+};
+
+// A private desktop for one test: Xvfb on a display it picks itself, a session bus, openbox
+// with no key bindings and, when asked, xcompmgr; HOME and the XDG folders point into a fresh
+// temporary folder. Programs started with environment() live inside it. Everything is ended by
+// pid and removed when the session is dropped.
+class GuiSession {
+ public:
+  struct Options {
+    bool windowManager = true;
+    bool compositor = false;
+    int width = 1280;
+    int height = 800;
+  };
+
+  GuiSession();
+  explicit GuiSession(Options options);
+  ~GuiSession();
+  GuiSession(const GuiSession&) = delete;
+  GuiSession& operator=(const GuiSession&) = delete;
+
+  const std::string& display() const { return display_; }
+  const std::filesystem::path& home() const { return home_; }
+  // A folder for the test's own files, removed with the session.
+  const std::filesystem::path& scratch() const { return scratch_; }
+  // DISPLAY, HOME, XDG_*, the session bus, and the GTK settings every test wants: no
+  // accessibility bus, the cairo renderer, settings in memory instead of dconf.
+  std::map<std::string, std::string> environment() const;
+
+  // Runs a program inside the session and waits for it.
+  ProcessResult run(std::vector<std::string> argv, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // Runs xdotool with these arguments; answers its standard output without the last newline,
+  // or nothing when it failed.
+  std::optional<std::string> xdotool(std::vector<std::string> arguments,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // The first visible window of this process, once it is mapped.
+  std::optional<std::string> waitForWindow(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // The whole screen as the compositor shows it; also written as PNG to `pngPath` when given.
+  Image screenshot(const std::string& pngPath = "") const;
+
+ private:
+  struct Daemon {
+    pid_t pid = -1;
+    std::string name;
+  };
+
+  // Starts a program whose output goes to a log file in the scratch folder; `reportFd`, when
+  // not -1, is passed to it as descriptor 3.
+  Daemon startDaemon(const std::string& name, std::vector<std::string> argv, int reportFd = -1);
+  static std::string readReport(int fd, const std::string& what, std::chrono::milliseconds timeout);
+  void startWindowManager();
+  void startCompositor();
+  bool waitUntilRootHas(const std::string& what, std::chrono::milliseconds timeout) const;
+  void stopAll();
+
+  Options options_;
+  TempDirectory folder_;
+  std::filesystem::path home_;
+  std::filesystem::path scratch_;
+  std::string display_;
+  std::string busAddress_;
+  std::vector<Daemon> daemons_;
+};
+
+}  // namespace corvanto::testing

@@ -1,0 +1,41 @@
+#include "tests/support/GuiSession.h"
+
+#include <gtest/gtest.h>
+
+namespace corvanto::testing {
+namespace {
+
+bool displayAnswers(const std::string& display) {
+  return runProcess({"/usr/bin/xdpyinfo", "-display", display}).status == 0;
+}
+
+// The session is what every window test stands on: its screen, its private folders, and
+// nothing of it left once it is dropped.
+TEST(GuiSession, GivesAPrivateComposedScreenAndLeavesNothingBehind) {
+  std::string display;
+  std::filesystem::path home;
+  {
+    GuiSession session({.compositor = true, .width = 640, .height = 480});
+    display = session.display();
+    home = session.home();
+    EXPECT_TRUE(displayAnswers(display));
+    EXPECT_EQ(session.xdotool({"getdisplaygeometry"}), "640 480");
+
+    const auto environment = session.environment();
+    EXPECT_EQ(environment.at("HOME"), home.string());
+    EXPECT_EQ(environment.at("XDG_CONFIG_HOME").rfind(home.parent_path().string(), 0), 0u);
+    const auto bus = session.run({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                  "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"});
+    EXPECT_EQ(bus.status, 0) << bus.err;
+
+    const Image screen = session.screenshot((session.scratch() / "screen.png").string());
+    ASSERT_EQ(screen.width, 640);
+    ASSERT_EQ(screen.height, 480);
+    EXPECT_TRUE(std::filesystem::exists(session.scratch() / "screen.png"));
+  }
+  EXPECT_FALSE(displayAnswers(display));
+  EXPECT_FALSE(std::filesystem::exists(home));
+}
+
+}  // namespace
+}  // namespace corvanto::testing
