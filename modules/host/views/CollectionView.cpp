@@ -3,6 +3,7 @@
 #include "GenericView.h"
 #include "ViewHost.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/noselection.h>
 
 #include <algorithm>
@@ -10,19 +11,18 @@
 namespace corvanto::host::views {
 namespace {
 
-// GTK's own limit is 7 columns by default; the cell width decides here.
-constexpr unsigned kMostColumns = 64;
+constexpr int kMostColumns = 64;
 
 }  // namespace
 
 CollectionView::CollectionView(ViewHost& host, int tag)
-    : ScriptView(host, tag, "grid", std::make_unique<Gtk::ScrolledWindow>()),
-      scrolled_(static_cast<Gtk::ScrolledWindow&>(widget())),
+    : ScriptView(host, tag, "grid", std::make_unique<Frame>()),
+      scrolled_(static_cast<Frame&>(widget())),
       items_(Gtk::StringList::create({})),
       factory_(Gtk::SignalListItemFactory::create()) {
   factory_->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     GenericView& cell = this->host().makeCell(*this);
-    cell.widget().set_size_request(minCellWidth_, -1);
+    cell.widget().set_size_request(minCellWidth_, cellHeight_);
     item->set_child(cell.widget());
     cells_[item.get()] = &cell;
   });
@@ -41,12 +41,34 @@ CollectionView::CollectionView(ViewHost& host, int tag)
   });
   grid_.set_model(Gtk::NoSelection::create(items_));
   grid_.set_factory(factory_);
-  grid_.set_max_columns(kMostColumns);
+  scrolled_.widthChanged = [this](int) {
+    // Changing the grid while GTK allocates it would lay it out again inside the allocation.
+    if (!fitting_.connected()) {
+      fitting_ = Glib::signal_idle().connect([this] {
+        fitColumns();
+        return false;
+      });
+    }
+  };
   scrolled_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scrolled_.set_child(grid_);
 }
 
+void CollectionView::Frame::size_allocate_vfunc(int width, int height, int baseline) {
+  Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+  if (width != width_) {
+    width_ = width;
+    if (widthChanged) widthChanged(width);
+  }
+}
+
+void CollectionView::fitColumns() {
+  const int columns = std::clamp(scrolled_.get_width() / std::max(1, minCellWidth_), 1, kMostColumns);
+  if (static_cast<int>(grid_.get_max_columns()) != columns) grid_.set_max_columns(static_cast<unsigned>(columns));
+}
+
 CollectionView::~CollectionView() {
+  fitting_.disconnect();
   // Tears every cell down while the grid's bookkeeping is still whole.
   grid_.set_model({});
   for (const auto& [item, cell] : cells_) host().dropCell(*cell);
@@ -59,7 +81,11 @@ bool CollectionView::applyProperty(const std::string& name, const Value& value) 
     setCount(static_cast<unsigned>(std::clamp(count, 0.0, 1e8)));
   } else if (name == "minCellWidth") {
     minCellWidth_ = value.is_null() ? 160 : static_cast<int>(std::max(1.0, numberProperty(name, value)));
-    for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, -1);
+    for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, cellHeight_);
+    fitColumns();
+  } else if (name == "cellHeight") {
+    cellHeight_ = value.is_null() ? -1 : static_cast<int>(std::max(1.0, numberProperty(name, value)));
+    for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, cellHeight_);
   } else if (name == "onBindCell") {
     setHandler(name, value);
   } else {
