@@ -34,7 +34,7 @@ class ViewsWindow {
   Subprocess& process() { return *process_; }
   const std::string& window() const { return window_; }
 
-  void pointer(int x, int y) { session_.xdotool({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)}); }
+  void pointer(int x, int y) { session_.xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)}); }
   void click(int x, int y, int button) {
     pointer(x, y);
     session_.xdotool({"click", std::to_string(button)});
