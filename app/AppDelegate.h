@@ -2,6 +2,7 @@
 
 #include "modules/host/Bridge.h"
 #include "modules/host/ScriptHost.h"
+#include "platform/appkit/Application.h"
 
 #include <memory>
 #include <optional>
@@ -10,11 +11,12 @@
 namespace corvanto::app {
 
 // Owns the bridge, and the script host that runs the bundle on it, until the process ends.
-class AppDelegate {
+// The application's launch, activation and termination notifications change nothing here.
+class AppDelegate : public appkit::ApplicationDelegate {
  public:
   AppDelegate() = default;
   // The script goes first, then the bridge tears the modules down.
-  ~AppDelegate();
+  ~AppDelegate() override;
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 

@@ -1,8 +1,10 @@
 #include "ApplicationMain.h"
 
 #include "AppDelegate.h"
+#include "MainInterface.h"
 
 #include "modules/host/BundleLocator.h"
+#include "modules/host/RootView.h"
 
 #include "platform/dispatch/MainQueue.h"
 
@@ -87,6 +89,55 @@ gboolean onTerminationSignal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+gboolean onTerminationSignalWithWindow(gpointer data) {
+  static_cast<appkit::Application*>(data)->terminate(nullptr);
+  return G_SOURCE_CONTINUE;
+}
+
+// Runs the bundle with no window until host.exit, SIGINT or SIGTERM.
+int runHeadless(const CommandLine& line) {
+  MainLoop mainLoop;
+  const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignal, &mainLoop),
+                                 g_unix_signal_add(SIGTERM, &onTerminationSignal, &mainLoop)};
+  int status;
+  {
+    AppDelegate delegate;
+    delegate.awakeFromNib();
+    host::ScriptHost::Options options{line.scriptArguments, true, [&mainLoop](int code) { mainLoop.end(code); }};
+    if (auto failure = delegate.startScript(std::move(options))) {
+      std::cerr << "corvanto: " << *failure << "\n";
+      status = 1;
+    } else {
+      if (!mainLoop.ended) g_main_loop_run(mainLoop.loop);
+      status = mainLoop.status;
+    }
+  }
+  for (guint source : signalSources) g_source_remove(source);
+  return status;
+}
+
+// Brings the main interface up and runs the bundle in it until terminate (the window closed,
+// SIGINT, SIGTERM) or host.exit. A bundle that cannot run leaves a message in the window.
+int runWithWindow(const CommandLine& line) {
+  MainInterface interface;
+  appkit::Application& application = interface.application();
+  const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignalWithWindow, &application),
+                                 g_unix_signal_add(SIGTERM, &onTerminationSignalWithWindow, &application)};
+  host::ScriptHost::Options options{line.scriptArguments, false, [&application](int code) { application.stop(code); }};
+  const auto failure = interface.delegate().startScript(std::move(options));
+  if (failure) {
+    std::cerr << "corvanto: " << *failure << "\n";
+    if (host::RootView* rootView = interface.scriptRootView()) {
+      rootView->showMessage("Corvanto could not start its interface.\n\n" + *failure);
+    }
+  }
+  interface.window().makeKeyAndOrderFront(nullptr);
+  interface.window().center();
+  const int status = application.run();
+  for (guint source : signalSources) g_source_remove(source);
+  return failure ? 1 : status;
+}
+
 }  // namespace
 
 int CorvantoApplicationMain(int argc, char** argv) {
@@ -107,25 +158,12 @@ int CorvantoApplicationMain(int argc, char** argv) {
 
   // Made here, on the main thread, before any module queue can post to it first.
   dispatch::mainQueue();
-  MainLoop mainLoop;
-  const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignal, &mainLoop),
-                                 g_unix_signal_add(SIGTERM, &onTerminationSignal, &mainLoop)};
-  int status;
-  {
-    AppDelegate delegate;
-    delegate.awakeFromNib();
-    // There is no window in this build: the bundle always runs headless.
-    host::ScriptHost::Options options{line.scriptArguments, true, [&mainLoop](int code) { mainLoop.end(code); }};
-    if (auto failure = delegate.startScript(std::move(options))) {
-      std::cerr << "corvanto: " << *failure << "\n";
-      status = 1;
-    } else {
-      if (!mainLoop.ended) g_main_loop_run(mainLoop.loop);
-      status = mainLoop.status;
-    }
+  if (line.headless) return runHeadless(line);
+  if (!appkit::Application::openDisplay()) {
+    std::cerr << "corvanto: no display; running headless\n";
+    return runHeadless(line);
   }
-  for (guint source : signalSources) g_source_remove(source);
-  return status;
+  return runWithWindow(line);
 }
 
 }  // namespace corvanto::app

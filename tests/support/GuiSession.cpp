@@ -176,6 +176,21 @@ std::optional<std::string> GuiSession::waitForWindow(pid_t pid, std::chrono::mil
   return std::nullopt;
 }
 
+bool GuiSession::requestClose(const std::string& window) const {
+  Display* x = XOpenDisplay(display_.c_str());
+  if (!x) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(x, event.xclient.window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(x);
+  return sent;
+}
+
 Image GuiSession::screenshot(const std::string& pngPath) const {
   const std::string path = pngPath.empty() ? (scratch_ / "screen.png").string() : pngPath;
   const auto taken = run({"/usr/bin/import", "-window", "root", path});

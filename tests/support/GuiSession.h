@@ -65,6 +65,8 @@ class GuiSession {
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
   // The first visible window of this process, once it is mapped.
   std::optional<std::string> waitForWindow(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // Asks the window to close as a window manager does for Alt+F4 (WM_DELETE_WINDOW).
+  bool requestClose(const std::string& window) const;
   // The whole screen as the compositor shows it; also written as PNG to `pngPath` when given.
   Image screenshot(const std::string& pngPath = "") const;
 

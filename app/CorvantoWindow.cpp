@@ -1,0 +1,79 @@
+#include "CorvantoWindow.h"
+
+#include "KeyNotification.h"
+
+#include "modules/keyboard/KestiKeyBoard.h"
+#include "platform/appkit/Application.h"
+
+#include <cstdint>
+
+namespace corvanto::app {
+namespace {
+
+using keyboard::KestiKeyBoard;
+
+struct KeyRow {
+  std::uint16_t keyCode;
+  std::string (*down)();
+  std::string (*up)();
+};
+
+// By AppKit key code: physical key positions, whatever the layout.
+constexpr KeyRow kKeyRows[] = {
+    {51, &KestiKeyBoard::delete_Down_NotificationName, &KestiKeyBoard::delete_Up_NotificationName},
+    {49, &KestiKeyBoard::blank_Down_NotificationName, &KestiKeyBoard::blank_Up_NotificationName},
+    {53, &KestiKeyBoard::esc_Down_NotificationName, &KestiKeyBoard::esc_Up_NotificationName},
+    {36, &KestiKeyBoard::return_Down_NotificationName, &KestiKeyBoard::return_Up_NotificationName},
+    {126, &KestiKeyBoard::up_Down_NotificationName, &KestiKeyBoard::up_Up_NotificationName},
+    {125, &KestiKeyBoard::down_Down_NotificationName, &KestiKeyBoard::down_Up_NotificationName},
+    {123, &KestiKeyBoard::left_Down_NotificationName, &KestiKeyBoard::left_Up_NotificationName},
+    {124, &KestiKeyBoard::right_Down_NotificationName, &KestiKeyBoard::right_Up_NotificationName},
+};
+
+const KeyRow* rowFor(std::uint16_t keyCode) {
+  for (const KeyRow& row : kKeyRows) {
+    if (row.keyCode == keyCode) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CorvantoWindow::initWithContentRect(appkit::Rect contentRect, std::uint64_t, appkit::BackingStoreType, bool) {
+  if (!Window::initWithContentRect(contentRect, appkit::StyleMask::Miniaturizable, appkit::BackingStoreType::Buffered,
+                                   false)) {
+    return false;
+  }
+  setOpaque(false);
+  setBackgroundColor(appkit::Color::clear());
+  return true;
+}
+
+void CorvantoWindow::keyDown(const appkit::Event& event) {
+  if (const KeyRow* row = rowFor(event.keyCode)) postKeyNotification(row->down());
+}
+
+void CorvantoWindow::keyUp(const appkit::Event& event) {
+  if (const KeyRow* row = rowFor(event.keyCode)) postKeyNotification(row->up());
+}
+
+void CorvantoWindow::flagsChanged(const appkit::Event& event) {
+  using namespace appkit::ModifierFlag;
+  if (event.keyCode == 55) {
+    postKeyNotification(event.modifierFlags & Command ? KestiKeyBoard::command_Down_NotificationName()
+                                                      : KestiKeyBoard::command_Up_NotificationName());
+  } else if (event.keyCode == 56) {
+    postKeyNotification(event.modifierFlags & Shift ? KestiKeyBoard::shift_Down_NotificationName()
+                                                    : KestiKeyBoard::shift_Up_NotificationName());
+  }
+}
+
+void CorvantoWindow::performClose(const void* sender) {
+  if (appkit::Application* application = appkit::Application::shared()) {
+    application->terminate(sender);
+  } else {
+    Window::performClose(sender);
+  }
+}
+
+}  // namespace corvanto::app

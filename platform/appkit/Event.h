@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <cstdint>
+#include <string>
+
+typedef struct _GdkDevice GdkDevice;
+
+namespace corvanto::appkit {
+
+class Window;
+
+// AppKit's event types, with AppKit's numbers.
+enum class EventType : int {
+  LeftMouseDown = 1,
+  LeftMouseUp = 2,
+  RightMouseDown = 3,
+  RightMouseUp = 4,
+  MouseMoved = 5,
+  LeftMouseDragged = 6,
+  RightMouseDragged = 7,
+  KeyDown = 10,
+  KeyUp = 11,
+  FlagsChanged = 12,
+};
+
+using EventMask = std::uint64_t;
+constexpr EventMask eventMaskFromType(EventType type) { return EventMask{1} << static_cast<int>(type); }
+
+// AppKit's modifier flags.
+namespace ModifierFlag {
+constexpr std::uint64_t CapsLock = 0x10000;
+constexpr std::uint64_t Shift = 0x20000;
+constexpr std::uint64_t Control = 0x40000;
+constexpr std::uint64_t Option = 0x80000;
+constexpr std::uint64_t Command = 0x100000;
+constexpr std::uint64_t NumericPad = 0x200000;
+constexpr std::uint64_t Help = 0x400000;
+constexpr std::uint64_t Function = 0x800000;
+// The part of the flags that does not depend on the device.
+constexpr std::uint64_t DeviceIndependentMask = 0xFFFF0000;
+}  // namespace ModifierFlag
+
+// AppKit's key code for a key that has none.
+constexpr std::uint16_t kNoKeyCode = 0xFFFF;
+
+// One input event in AppKit's terms. Locations are in the window's coordinates: origin at the
+// lower left of its content, y up.
+struct Event {
+  EventType type = EventType::KeyDown;
+  std::uint16_t keyCode = kNoKeyCode;
+  std::uint64_t modifierFlags = 0;
+  // UTF-8; AppKit's function-key characters for arrows and forward delete.
+  std::string charactersIgnoringModifiers;
+  bool isARepeat = false;
+  Point locationInWindow;
+  // Seconds, from GDK's millisecond event time.
+  double timestamp = 0;
+  Window* window = nullptr;
+
+  // What GTK needs to act on a pointer event (a window drag): the device, the button, the
+  // position on the surface and the event time. Null for key events and made-up events.
+  GdkDevice* device = nullptr;
+  unsigned button = 0;
+  Point surfaceLocation;
+  std::uint32_t gdkTime = 0;
+};
+
+}  // namespace corvanto::appkit

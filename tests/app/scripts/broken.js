@@ -1,0 +1,2 @@
+// A bundle with a syntax error.
+const = ;
