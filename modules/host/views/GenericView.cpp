@@ -2,16 +2,9 @@
 
 #include "ViewHost.h"
 
-#include <gdkmm/toplevel.h>
-#include <gtkmm/native.h>
-
-#include <cmath>
 
 namespace corvanto::host::views {
 namespace {
-
-// How far a left-button drag goes on either axis before it moves the window.
-constexpr double kWindowDragThreshold = 5.0;
 
 Gtk::Align alignOf(const std::string& word) {
   if (word == "start") return Gtk::Align::START;
@@ -93,12 +86,13 @@ void GenericView::alignChild(ScriptView& child) {
 
 void GenericView::ensureDragGesture() {
   if (drag_) return;
-  drag_ = Gtk::GestureDrag::create();
+  drag_ = Gtk::GestureClick::create();
   drag_->set_button(GDK_BUTTON_PRIMARY);
-  drag_->signal_drag_update().connect([this](double offsetX, double offsetY) {
+  drag_->signal_pressed().connect([this](int, double, double) {
     if (!dragsWindow_) return;
-    if (std::fabs(offsetX) < kWindowDragThreshold && std::fabs(offsetY) < kWindowDragThreshold) return;
-    host().beginWindowDrag(*drag_, box_);
+    host().trackWindowDrag(gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(drag_->gobj())));
+    // Tracking took the release: the gesture starts afresh for the next press.
+    drag_->reset();
   });
   box_.add_controller(drag_);
 }

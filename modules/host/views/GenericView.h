@@ -4,7 +4,6 @@
 #include "ScriptView.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/gesturedrag.h>
 
 namespace corvanto::host::views {
 
@@ -36,8 +35,17 @@ class GenericView final : public ScriptView {
   ValidKeys validKeysUp_;
   bool focusable_ = false;
   bool dragsWindow_ = false;
-  Glib::RefPtr<Gtk::GestureDrag> drag_;
+  Glib::RefPtr<Gtk::GestureClick> drag_;
   Glib::RefPtr<Gtk::GestureClick> focusClick_;
 };
+
+}  // namespace corvanto::host::views
+
+namespace corvanto::host::views {
+
+// The first view, from this one up through its superviews, that is a generic view with
+// onRightMouseDown (onRightMouseUp) set; null when there is none.
+GenericView* fetchTheSuperViewResponseRightMouseDown(ScriptView* view);
+GenericView* fetchTheSuperViewResponseRightMouseUp(ScriptView* view);
 
 }  // namespace corvanto::host::views

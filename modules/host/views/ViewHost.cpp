@@ -10,12 +10,19 @@
 #include "SwitchView.h"
 #include "TextView.h"
 
-#include <gdkmm/toplevel.h>
+#include "platform/appkit/View.h"
+#include "platform/appkit/Window.h"
+#include "platform/foundation/Log.h"
+
+#include <gtkmm/box.h>
 #include <giomm/menu.h>
 #include <glibmm/main.h>
 #include <gtkmm/native.h>
+#include <gtkmm/root.h>
 #include <gtkmm/stylecontext.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -50,6 +57,10 @@ GenericView* nearestWithHandler(ScriptView* view, const char* handler) {
   return nullptr;
 }
 
+GdkEvent* currentEvent(Gtk::EventController& controller) {
+  return gtk_event_controller_get_current_event(controller.gobj());
+}
+
 }  // namespace
 
 GenericView* fetchTheSuperViewResponseRightMouseDown(ScriptView* view) {
@@ -82,13 +93,35 @@ ViewHost::ViewHost() {
   rightButton_->signal_pressed().connect([this](int, double x, double y) { onRightButton(true, x, y); });
   rightButton_->signal_released().connect([this](int, double x, double y) { onRightButton(false, x, y); });
   root.widget().add_controller(rightButton_);
+
+  keys_ = Gtk::EventControllerKey::create();
+  keys_->signal_key_pressed().connect(
+      [this](guint, guint, Gdk::ModifierType) { return onKey(currentEvent(*keys_)); }, false);
+  keys_->signal_key_released().connect(
+      [this](guint, guint, Gdk::ModifierType) { onKey(currentEvent(*keys_)); }, false);
+  root.widget().add_controller(keys_);
 }
+
+void ViewHost::attachTo(appkit::View& scriptRootView) {
+  scriptRootView_ = &scriptRootView;
+  // The root view's widget stays this host's; the holder is the script root view's.
+  auto holder = std::make_unique<Gtk::Box>();
+  holder->append(rootWidget());
+  holder_ = holder.get();
+  scriptRootView.setContentWidget(std::move(holder));
+}
+
+appkit::Window* ViewHost::window() const { return scriptRootView_ ? scriptRootView_->window() : nullptr; }
 
 ViewHost::~ViewHost() {
   closeMenu();
   menuClosing_.disconnect();
   sink_ = nullptr;
-  if (ScriptView* root = find(rootTag_)) discard(*root);
+  if (ScriptView* root = find(rootTag_)) {
+    // The holder is gone already when the script root view went first.
+    if (holder_ && root->widget().get_parent() == holder_) holder_->remove(root->widget());
+    discard(*root);
+  }
   sweep_.disconnect();
   sweep();
   sweep_.disconnect();
@@ -246,44 +279,80 @@ std::optional<std::string> ViewHost::setStyleSheet(const std::string& css) {
   return std::nullopt;
 }
 
-bool ViewHost::windowPoint(double rootX, double rootY, double& windowX, double& windowY) {
-  Gtk::Widget& root = rootWidget();
-  auto* native = dynamic_cast<Gtk::Widget*>(root.get_native());
-  if (!native || !root.translate_coordinates(*native, rootX, rootY, windowX, windowY)) return false;
-  windowY = native->get_height() - windowY;
-  return true;
-}
-
 void ViewHost::onRightButton(bool press, double x, double y) {
-  Gtk::Widget& root = rootWidget();
-  ScriptView* hit = press ? viewAt(root.pick(x, y)) : find(rightPressTag_);
+  ScriptView* hit = press ? viewAt(rootWidget().pick(x, y)) : find(rightPressTag_);
   if (press) rightPressTag_ = hit ? hit->tag() : 0;
   // A text field keeps its own menu of copy and paste.
   if (dynamic_cast<InputView*>(hit)) return;
   rightButton_->set_state(Gtk::EventSequenceState::CLAIMED);
   GenericView* target =
       press ? fetchTheSuperViewResponseRightMouseDown(hit) : fetchTheSuperViewResponseRightMouseUp(hit);
-  double windowX, windowY;
-  if (!target || !windowPoint(x, y, windowX, windowY)) return;
-  double clientX, clientY;
-  root.translate_coordinates(target->widget(), x, y, clientX, clientY);
+  appkit::Window* window = this->window();
+  if (!target || !window) return;
+  // Where the pointer is now, not where the event says it was.
+  const appkit::Point point = window->mouseLocationOutsideOfEventStream();
+  const appkit::Point origin = window->convertPointFromWidget(target->widget(), 0, 0);
   emit(target->tag(), press ? "onRightMouseDown" : "onRightMouseUp",
-       Value{{"screenX", windowX}, {"screenY", windowY}, {"clientX", clientX}, {"clientY", clientY}});
+       Value{{"screenX", point.x}, {"screenY", point.y}, {"clientX", point.x - origin.x},
+             {"clientY", origin.y - point.y}});
 }
 
-void ViewHost::beginWindowDrag(Gtk::GestureDrag& drag, Gtk::Widget& widget) {
-  auto* native = widget.get_native();
-  auto toplevel = native ? std::dynamic_pointer_cast<Gdk::Toplevel>(native->get_surface()) : nullptr;
-  double startX, startY, offsetX, offsetY, x, y;
-  if (!toplevel || !drag.get_start_point(startX, startY) || !drag.get_offset(offsetX, offsetY) ||
-      !widget.translate_coordinates(*dynamic_cast<Gtk::Widget*>(native), startX + offsetX, startY + offsetY, x, y)) {
-    return;
+bool ViewHost::onKey(GdkEvent* gdkEvent) {
+  appkit::Window* window = this->window();
+  const appkit::Event* event = window ? window->keyEventFor(gdkEvent) : nullptr;
+  auto* root = rootWidget().get_root();
+  ScriptView* focused = root ? viewAt(root->get_focus()) : nullptr;
+  if (!event || !focused) return false;
+
+  if (event->type == appkit::EventType::FlagsChanged) {
+    GenericView* first = nullptr;
+    for (ScriptView* view = focused; view && !first; view = view->parent()) first = dynamic_cast<GenericView*>(view);
+    if (!first) return false;
+    if (const auto change = modifierChange(event->keyCode, event->modifierFlags, first->tag())) {
+      foundation::systemLog(change->logLine);
+      const char* handler = change->event.down ? "onKeyDown" : "onKeyUp";
+      if (first->hasHandler(handler)) emit(first->tag(), handler, change->event.toValue());
+    }
+    // A generic view never passes a modifier change on.
+    return true;
   }
-  double shadowX, shadowY;
-  native->get_surface_transform(shadowX, shadowY);
-  toplevel->begin_move(drag.get_device(), static_cast<int>(drag.get_current_button()), x + shadowX, y + shadowY,
-                       drag.get_current_event_time());
-  drag.reset();
+
+  const bool press = event->type == appkit::EventType::KeyDown;
+  const char* handler = press ? "onKeyDown" : "onKeyUp";
+  const KeyFacts facts{event->keyCode, event->modifierFlags, event->charactersIgnoringModifiers};
+  // Up the responder chain: each generic view with a handler may claim the key.
+  for (ScriptView* view = focused; view; view = view->parent()) {
+    auto* generic = dynamic_cast<GenericView*>(view);
+    if (!generic || !generic->hasHandler(handler)) continue;
+    const auto object =
+        keyboardEvent(facts, press, generic->tag(), press ? generic->validKeysDown() : generic->validKeysUp());
+    if (object) {
+      emit(generic->tag(), handler, object->toValue());
+      return true;
+    }
+  }
+  return false;
+}
+
+void ViewHost::trackWindowDrag(GdkEvent* press) {
+  appkit::Window* window = this->window();
+  if (!window || !press) return;
+  const appkit::Point start = window->mouseEvent(press).locationInWindow;
+  constexpr double kThreshold = 5.0;
+  const appkit::EventMask mask =
+      appkit::eventMaskFromType(appkit::EventType::LeftMouseUp) |
+      appkit::eventMaskFromType(appkit::EventType::LeftMouseDragged);
+  window->trackEventsMatchingMask(mask, DBL_MAX, [window, start](const appkit::Event& event, bool& stop) {
+    if (event.type == appkit::EventType::LeftMouseUp) {
+      stop = true;
+      return;
+    }
+    if (std::fabs(event.locationInWindow.x - start.x) >= kThreshold ||
+        std::fabs(event.locationInWindow.y - start.y) >= kThreshold) {
+      stop = true;
+      window->performWindowDragWithEvent(event);
+    }
+  });
 }
 
 void ViewHost::showMenu(const Value& items, double x, double y, std::function<void(Value)> chosen) {

@@ -4,7 +4,11 @@
 
 #include "modules/host/ScriptViews.h"
 
+#include "platform/appkit/Event.h"
+
+#include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/popovermenu.h>
@@ -14,6 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace corvanto::appkit {
+class View;
+class Window;
+}  // namespace corvanto::appkit
+
 namespace corvanto::host::views {
 
 class ScriptView;
@@ -21,15 +30,17 @@ class GenericView;
 class CollectionView;
 
 // The script's views over GTK: makes them by kind, keeps them by tag, applies the script's
-// style sheet to the display, delivers right-button presses to the nearest handler and shows
-// menus. Its root view is a generic view whose widget the owner puts into a window.
+// style sheet to the display, delivers right-button presses and keys to the nearest handler,
+// drags the window and shows menus. Its root view is a generic view that fills the script root
+// view of a window.
 class ViewHost final : public ScriptViews {
  public:
   ViewHost();
   ~ViewHost() override;
 
-  // The root view's widget, for the owner to place; it expands to fill what it is given. The
-  // owner takes it out of its container before the host goes.
+  // Fills the script root view with the root view; the window's events reach the views from
+  // then on. The root view leaves it when the host goes, unless it went first.
+  void attachTo(appkit::View& scriptRootView);
   Gtk::Widget& rootWidget();
 
   void setEventSink(EventSink sink) override;
@@ -47,9 +58,11 @@ class ViewHost final : public ScriptViews {
   ImageLoader& images() { return images_; }
   GenericView& makeCell(CollectionView& grid);
   void dropCell(GenericView& cell);
-  // Hands a left-button drag that went far enough to the window manager, which moves the
-  // window with the pointer until the button is released.
-  void beginWindowDrag(Gtk::GestureDrag& drag, Gtk::Widget& widget);
+  // The window the views are in, or null.
+  appkit::Window* window() const;
+  // From a left press (a GDK event): tracks the left drags and the release; a drag of 5 points
+  // on either axis hands the window to the window manager, which moves it with the pointer.
+  void trackWindowDrag(GdkEvent* press);
   // The view whose widget is this one or holds it; null outside the script's views.
   ScriptView* viewAt(Gtk::Widget* widget) const;
 
@@ -63,8 +76,8 @@ class ViewHost final : public ScriptViews {
   void discard(ScriptView& view);
   void sweep();
   void onRightButton(bool press, double x, double y);
-  // The pointer's window point, origin at the window's lower left, y up.
-  bool windowPoint(double rootX, double rootY, double& windowX, double& windowY);
+  // A key event that bubbled up from the focused view: answers whether a view claimed it.
+  bool onKey(GdkEvent* event);
   void closeMenu();
 
   int nextTag_ = 1;
@@ -77,6 +90,9 @@ class ViewHost final : public ScriptViews {
   sigc::connection sweep_;
   Glib::RefPtr<Gtk::CssProvider> styleSheet_;
   Glib::RefPtr<Gtk::GestureClick> rightButton_;
+  Glib::RefPtr<Gtk::EventControllerKey> keys_;
+  appkit::View* scriptRootView_ = nullptr;
+  Gtk::Box* holder_ = nullptr;
   int rightPressTag_ = 0;
   std::unique_ptr<Menu> menu_;
   sigc::connection menuClosing_;

@@ -17,13 +17,13 @@ using namespace std::chrono_literals;
 
 std::string script(const std::string& name) { return std::string(CORVANTO_VIEWS_SCRIPTS) + "/" + name; }
 
-// The views test host running one script in a private session, its window found.
+// Corvanto running one script as its bundle in a private session, its window found.
 class ViewsWindow {
  public:
   explicit ViewsWindow(const std::string& name, std::vector<std::string> arguments = {},
                        GuiSession::Options options = {})
       : session_(options) {
-    std::vector<std::string> argv = {CORVANTO_VIEWS_TEST_HOST, script(name)};
+    std::vector<std::string> argv = {CORVANTO_APP, "--bundle", script(name), "--"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     process_ = std::make_unique<Subprocess>(argv, session_.environment());
     const auto window = session_.waitForWindow(process_->pid());
@@ -41,6 +41,11 @@ class ViewsWindow {
   }
   // The window's position on the screen.
   std::pair<int, int> position() {
+    const auto values = geometry();
+    return {values.at("X"), values.at("Y")};
+  }
+  int height() { return geometry().at("HEIGHT"); }
+  std::map<std::string, int> geometry() {
     const auto text = session_.xdotool({"getwindowgeometry", "--shell", window_});
     std::map<std::string, int> values;
     std::istringstream lines(text.value_or(""));
@@ -48,7 +53,8 @@ class ViewsWindow {
       const auto equals = line.find('=');
       if (equals != std::string::npos) values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
     }
-    return {values["X"], values["Y"]};
+    for (const char* key : {"X", "Y", "WIDTH", "HEIGHT"}) values.emplace(key, -1);
+    return values;
   }
   // Waits for a printed line that starts with `start`, then answers it parsed; a line counts
   // once, so the next call finds the next one.
@@ -90,7 +96,7 @@ void expectBody(const Json& body, double screenX, double screenY, double clientX
   EXPECT_NEAR(body.value("clientY", -1.0), clientY, 0.01) << body;
 }
 
-// tree.js: a 640 x 480 window; the panel (400 x 300, onRightMouseDown) at its top left holds
+// tree.js: the panel (400 x 300, onRightMouseDown) at its top left holds
 // a plain 200 x 100 child and below it a 200 x 100 child with only onRightMouseUp; then a
 // strip with no handler at y 300..360, the drag strip at y 360..420 (draggable left half),
 // the "menu" text at y 420.
@@ -98,15 +104,16 @@ TEST(ViewsWindow, RightButtonReachesTheNearestHandlerWithWindowAndClientCoordina
   ViewsWindow app("tree.js");
   ASSERT_FALSE(app.window().empty());
   ASSERT_TRUE(app.waitForLine("[\"ready\"").is_array()) << app.process().err();
+  const int height = app.height();
 
   // A plain child: the panel answers, in its own coordinates; the window's y grows upwards.
   app.click(50, 30, 3);
-  expectBody(app.waitForLine("[\"panel down\"").at(1), 50, 480 - 30, 50, 30);
+  expectBody(app.waitForLine("[\"panel down\"").at(1), 50, height - 30, 50, 30);
 
   // A view with only a release handler: the press goes to the panel, the release to the view.
   app.click(70, 150, 3);
-  expectBody(app.waitForLine("[\"panel down\"").at(1), 70, 480 - 150, 70, 150);
-  expectBody(app.waitForLine("[\"upOnly up\"").at(1), 70, 480 - 150, 70, 50);
+  expectBody(app.waitForLine("[\"panel down\"").at(1), 70, height - 150, 70, 150);
+  expectBody(app.waitForLine("[\"upOnly up\"").at(1), 70, height - 150, 70, 50);
 
   // No handler anywhere: nothing at all, before or after the next press.
   app.click(50, 330, 3);
@@ -119,7 +126,7 @@ TEST(ViewsWindow, RightButtonReachesTheNearestHandlerWithWindowAndClientCoordina
   app.session().xdotool({"keydown", "Shift_L"});
   app.session().xdotool({"click", "3"});
   app.session().xdotool({"keyup", "Shift_L"});
-  expectBody(app.waitForLine("[\"panel down\"").at(1), 120, 480 - 60, 120, 60);
+  expectBody(app.waitForLine("[\"panel down\"").at(1), 120, height - 60, 120, 60);
 }
 
 TEST(ViewsWindow, StyleSheetColoursAndRoundsTheViews) {
@@ -145,9 +152,14 @@ TEST(ViewsWindow, DragSwitchMovesTheWindowOnlyFromFivePixels) {
   const auto start = app.position();
   const auto drag = [&](int x, int y, int dx, int dy) {
     app.pointer(x, y);
+    // Paced like a hand: GTK merges motions that arrive together, and the window manager
+    // moves the window with the motions that come after the drag began.
     app.session().xdotool({"mousedown", "1"});
-    app.session().xdotool({"mousemove_relative", "--sync", "--", std::to_string(dx), std::to_string(dy)});
-    if (dx || dy) app.session().xdotool({"mousemove_relative", "--sync", "--", std::to_string(dx * 6), std::to_string(dy * 6)});
+    std::this_thread::sleep_for(150ms);
+    app.session().xdotool({"mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
+    std::this_thread::sleep_for(150ms);
+    if (dx || dy) app.session().xdotool({"mousemove_relative", "--", std::to_string(dx * 6), std::to_string(dy * 6)});
+    std::this_thread::sleep_for(150ms);
     app.session().xdotool({"mouseup", "1"});
     std::this_thread::sleep_for(300ms);
   };
@@ -185,15 +197,16 @@ TEST(ViewsWindow, GridBindsOnlyWhatIsOnScreenAndScrollsToTheLastItem) {
   ViewsWindow app("grid.js");
   const Json first = app.waitForLine("[\"first\"");
   ASSERT_TRUE(first.is_array()) << app.process().err();
-  // 6 columns of 90 px cells in 640 px, 5 rows in 480 px: GTK binds the screen and a margin.
-  EXPECT_GT(first[1].get<int>(), 20);
-  EXPECT_LT(first[1].get<int>(), 300);
-  EXPECT_LT(first[2].get<int>(), 300);
+  // 11 columns of 100 px cells in 1100 px, 8 rows of 90 px in 720 px: GTK binds the screen
+  // and a margin around it, nowhere near the 10,000 items.
+  EXPECT_GT(first[1].get<int>(), 80);
+  EXPECT_LT(first[1].get<int>(), 500);
+  EXPECT_LT(first[2].get<int>(), 500);
   EXPECT_EQ(first[3], first[1]) << "one cell per bound item before any scrolling";
   const Json scrolled = app.waitForLine("[\"scrolled\"");
   ASSERT_TRUE(scrolled.is_array());
   EXPECT_EQ(scrolled[2], 9999);
-  EXPECT_LT(scrolled[3].get<int>(), 400) << "cells are recycled, not made per item";
+  EXPECT_LT(scrolled[3].get<int>(), 600) << "cells are recycled, not made per item";
   EXPECT_EQ(app.waitForLine("[\"refused\""), Json::parse(R"(["refused",true])"));
 }
 
