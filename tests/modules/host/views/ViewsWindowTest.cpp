@@ -226,6 +226,87 @@ TEST(ViewsWindow, ImageLoadsOffTheMainThreadAndAMissingFileReportsOnce) {
   EXPECT_TRUE(Image::near(screen.pixel(left + 100 + 80, top + 60), {10, 200, 30}));
 }
 
+struct KeyCase {
+  int view;
+  std::vector<std::string> keys;
+  // The line the key gives: a view's ["down", view, {...}] or ["kesti", event].
+  std::string line;
+  // For a view's line: the key name and the one modifier reported (none when empty).
+  std::string key;
+  std::string modifier;
+};
+
+// keys.js: view N (40 px high, stacked from the top) claims its own list of keys.
+TEST(ViewsWindow, FocusedViewClaimsTheKeysOfItsListAndPassesTheRestToTheWindow) {
+  ViewsWindow app("keys.js");
+  ASSERT_TRUE(app.waitForLine("[\"ready\"").is_array()) << app.process().err();
+  app.session().xdotool({"windowactivate", "--sync", app.window()});
+  const std::vector<KeyCase> cases = {
+      {0, {"BackSpace"}, "[\"down\",0", "delete", ""},
+      {1, {"BackSpace"}, "[\"kesti\",\"Delete_Down\"", "", ""},
+      {2, {"Tab"}, "[\"down\",2", "Tab", ""},
+      {3, {"Tab"}, "[\"down\",3", "\t", ""},
+      {4, {"Escape"}, "[\"down\",4", "Escape", ""},
+      {5, {"Return"}, "[\"down\",5", "Enter", ""},
+      // AppKit marks the arrows as keys of the numeric pad: the first flag set.
+      {6, {"Left"}, "[\"down\",6", "ArrowLeft", "numericPadKey"},
+      {6, {"Down"}, "[\"down\",6", "ArrowDown", "numericPadKey"},
+      {7, {"a"}, "[\"down\",7", "a", ""},
+      {7, {"ctrl+alt+a"}, "[\"down\",7", "a", "ctrlKey"},
+      {7, {"Caps_Lock", "a", "Caps_Lock"}, "[\"down\",7", "a", "capsLockKey"},
+      {7, {"Up"}, "[\"kesti\",\"Up_Down\"", "", ""},
+      {7, {"space"}, "[\"kesti\",\"Blank_Down\"", "", ""},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.keys.front() + " on view " + std::to_string(c.view));
+    app.click(150, 40 * c.view + 20, 1);
+    std::vector<std::string> arguments = {"key"};
+    arguments.insert(arguments.end(), c.keys.begin(), c.keys.end());
+    app.session().xdotool(arguments);
+    const Json line = app.waitForLine(c.line);
+    ASSERT_TRUE(line.is_array()) << app.process().out();
+    if (line[0] != "down") continue;
+    const Json& body = line[2];
+    EXPECT_EQ(body.value("key", ""), c.key);
+    EXPECT_EQ(body.value("eventType", ""), "keyDown");
+    for (const char* flag : {"capsLockKey", "shiftKey", "ctrlKey", "altKey", "metaKey", "numericPadKey", "helpKey",
+                             "fnKey"}) {
+      EXPECT_EQ(body.value(flag, false), c.modifier == flag) << flag;
+    }
+  }
+  // Claimed presses reached no KestiKeyBoard event; every release was left to the window.
+  EXPECT_EQ(app.unread().find("\"down\""), std::string::npos) << app.unread();
+  for (const char* claimed : {"Delete_Down\"]\n[\"kesti\",\"Delete_Down", "ESC_Down", "Return_Down", "Left_Down"}) {
+    EXPECT_EQ(app.process().out().find(claimed), std::string::npos) << claimed;
+  }
+}
+
+TEST(ViewsWindow, LeftCommandOnAFocusedViewGoesToItsHandlerAndNeverToTheWindow) {
+  ViewsWindow app("keys.js");
+  ASSERT_TRUE(app.waitForLine("[\"ready\"").is_array()) << app.process().err();
+  app.session().xdotool({"windowactivate", "--sync", app.window()});
+  app.click(150, 40 * 7 + 20, 1);
+  app.session().xdotool({"key", "Super_L"});
+  const Json down = app.waitForLine("[\"down\",7");
+  ASSERT_TRUE(down.is_array()) << app.process().out();
+  EXPECT_EQ(down[2].value("key", ""), "command");
+  EXPECT_TRUE(down[2].value("metaKey", false));
+  const Json up = app.waitForLine("[\"up\",7");
+  ASSERT_TRUE(up.is_array());
+  EXPECT_EQ(up[2].value("key", ""), "command");
+  EXPECT_EQ(up[2].value("eventType", ""), "keyUp");
+  app.session().xdotool({"key", "Shift_L"});
+  const Json shift = app.waitForLine("[\"down\",7");
+  EXPECT_EQ(shift[2].value("key", ""), "shift");
+  EXPECT_TRUE(shift[2].value("metaKey", false));
+  EXPECT_FALSE(shift[2].value("shiftKey", true));
+  // An unclaimed key afterwards shows that the window hears keys, and has heard no Command.
+  app.session().xdotool({"key", "space"});
+  ASSERT_TRUE(app.waitForLine("[\"kesti\",\"Blank_Down\"").is_array());
+  EXPECT_EQ(app.process().out().find("Command_"), std::string::npos);
+  EXPECT_EQ(app.process().out().find("Shift_"), std::string::npos);
+}
+
 TEST(ViewsWindow, FolderPickerCancelledResolvesEmpty) {
   ViewsWindow app("picker.js");
   std::optional<std::string> dialog;
