@@ -184,11 +184,12 @@ TEST(ViewsWindow, MenuIsChosenWithTheKeyboardOrDismissedWithEscape) {
   ViewsWindow app("tree.js");
   ASSERT_TRUE(app.waitForLine("[\"ready\"").is_array());
   app.click(20, 432, 1);
-  std::this_thread::sleep_for(500ms);
+  // The popover has to be on screen, with the keyboard, before the keys come.
+  std::this_thread::sleep_for(1s);
   app.session().xdotool({"key", "Down", "Return"});
   EXPECT_EQ(app.waitForLine("[\"menu\""), Json::parse(R"(["menu","reveal"])"));
   app.click(20, 432, 1);
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(1s);
   app.session().xdotool({"key", "Escape"});
   EXPECT_EQ(app.waitForLine("[\"menu\""), Json::parse(R"(["menu",null])"));
 }
