@@ -38,8 +38,8 @@ class ScriptViews {
   // A command of one kind of view ("scrollTo" of a grid, "focus"), with its arguments.
   virtual Result command(int tag, const std::string& name, const Value& arguments) = 0;
   virtual std::optional<std::string> setStyleSheet(const std::string& css) = 0;
-  // A menu of {id, title[, enabled]} items at a window point (upper-left origin); `chosen` gets
-  // the chosen item's id, or null when the menu was dismissed.
+  // A menu of {id, title[, enabled]} items at a window point (origin at the lower left, as in a
+  // right-click body); `chosen` gets the chosen item's id, or null when it was dismissed.
   virtual void showMenu(const Value& items, double x, double y, std::function<void(Value)> chosen) = 0;
 };
 
