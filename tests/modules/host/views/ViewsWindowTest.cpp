@@ -227,6 +227,23 @@ TEST(ViewsWindow, ImageLoadsOffTheMainThreadAndAMissingFileReportsOnce) {
   EXPECT_TRUE(Image::near(screen.pixel(left + 100 + 80, top + 60), {10, 200, 30}));
 }
 
+TEST(ViewsWindow, MisuseOfTheViewsThrowsATypeErrorSayingWhatWasWrong) {
+  ViewsWindow app("errors.js");
+  const ProcessResult result = app.process().wait(30s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "[true,\"host.ui.create: there is no view kind button\"]\n"
+            "[true,\"host.ui.create(text): text has no property txet\"]\n"
+            "[true,\"host.ui.create(view): gap must be a finite number, got \\\"wide\\\"\"]\n"
+            "[true,\"host.ui.create(view): direction must be one of row, column, got \\\"diagonal\\\"\"]\n"
+            "[true,\"a text holds no children\"]\n"
+            "[true,\"a view cannot be placed inside itself\"]\n"
+            "[true,\"the root view cannot be removed\"]\n"
+            "[true,\"a text has no command scrollTo\"]\n"
+            "[true,\"view 3 has been removed\"]\n"
+            "[\"no error\"]\n");
+}
+
 struct KeyCase {
   int view;
   std::vector<std::string> keys;
