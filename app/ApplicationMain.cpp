@@ -135,7 +135,7 @@ int runWithWindow(const CommandLine& line) {
   if (failure) {
     std::cerr << "corvanto: " << *failure << "\n";
     if (host::RootView* rootView = interface.scriptRootView()) {
-      rootView->showMessage("Corvanto could not start its interface.\n\n" + *failure);
+      rootView->showMessage("Corvanto could not start its interface.", *failure);
     }
   }
   interface.window().makeKeyAndOrderFront(nullptr);

@@ -12,13 +12,20 @@ endfunction()
 
 # Adds a GoogleTest executable whose tests CTest discovers one by one. RUN_SERIAL keeps load
 # tests from sharing the two cores with other tests, whose time-outs they would otherwise test.
+# GUI marks tests that drive GTK under Xvfb: the TSan build lists them as disabled, since GTK,
+# GLib and pango are not instrumented and take their locks across libraries in ways
+# ThreadSanitizer misreads (lock in one library, unlock in another).
 function(corvanto_test name)
-  cmake_parse_arguments(T "RUN_SERIAL" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL;GUI" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   set(serial FALSE)
   if(T_RUN_SERIAL)
     set(serial TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial})
+  set(disabled FALSE)
+  if(T_GUI AND CORVANTO_SANITIZER STREQUAL "thread")
+    set(disabled TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial} DISABLED ${disabled})
 endfunction()

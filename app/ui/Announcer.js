@@ -3,18 +3,6 @@
 const ANNOUNCE_PORT = 8091;
 const ANNOUNCE_INTERVAL_MS = 3000;
 
-function ipv4Number(text) {
-  return text.split('.').reduce((value, part) => value * 256 + Number(part), 0);
-}
-
-function ipv4Text(number) {
-  return [24, 16, 8, 0].map((shift) => Math.floor(number / 2 ** shift) % 256).join('.');
-}
-
-function broadcastOf(address, netmask) {
-  return ipv4Text((ipv4Number(address) | ~ipv4Number(netmask)) >>> 0);
-}
-
 class Announcer {
   constructor(name, port) {
     this.name = name;
@@ -43,7 +31,7 @@ class Announcer {
       const broadcasts = (await server.getSocketUDPBroadcastAddresses()) || [];
       const interfaces = await host.modules.DeviceInfo.getIPv4Addresses();
       for (const broadcast of broadcasts) {
-        const owner = interfaces.find((entry) => broadcastOf(entry.address, entry.netmask) === broadcast);
+        const owner = interfaces.find((entry) => entry.broadcast === broadcast);
         if (!owner) continue;
         const text = JSON.stringify({ name: this.name, address: owner.address, port: this.port });
         await server.sendBroadcast([broadcast], text);

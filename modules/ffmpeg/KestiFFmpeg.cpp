@@ -18,12 +18,6 @@ namespace {
 
 using foundation::FileManager;
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
 // A thumbnail lies directly in the folder: a name that would reach outside it, or name the
 // folder itself, is never removed or written.
 bool namesAFileInTheFolder(const std::string& name) {
@@ -32,11 +26,11 @@ bool namesAFileInTheFolder(const std::string& name) {
 
 void rejectMissingVideo(const host::Promise& promise, const std::string& path) {
   promise.reject(
-      foundation::makeRejection(KestiFFmpeg::kErrorDomain, -101, "video is not exist in: " + path));
+      host::makeRejection(KestiFFmpeg::kErrorDomain, -101, "video is not exist in: " + path));
 }
 
 void rejectThumbnailFailure(const host::Promise& promise, const std::string& path) {
-  promise.reject(foundation::makeRejection(KestiFFmpeg::kErrorDomain, -102,
+  promise.reject(host::makeRejection(KestiFFmpeg::kErrorDomain, -102,
                                            "fetch video: " + path + " thumbnail failed"));
 }
 
@@ -44,11 +38,7 @@ void rejectThumbnailFailure(const host::Promise& promise, const std::string& pat
 
 KestiFFmpeg::KestiFFmpeg()
     : methodNnvokedQueue(dispatch::makeSerialQueue("com.kesti.corvanto.KestiFFmpeg.methods")),
-      imageSaveDirectory_(createStorageDirectoryPath("defaultUser/Video/thumbnail")) {
-  if (!FileManager::fileExistsAtPath(imageSaveDirectory_)) {
-    FileManager::createDirectoryAtPath(imageSaveDirectory_);
-  }
-}
+      imageSaveDirectory_(foundation::createStorageDirectoryPath("defaultUser/Video/thumbnail")) {}
 
 KestiFFmpeg::~KestiFFmpeg() { foundation::systemLog("KestiFFmpeg::~KestiFFmpeg"); }
 
@@ -57,13 +47,6 @@ std::vector<host::Method> KestiFFmpeg::methods() {
                             [this](const host::Arguments& arguments, host::Promise promise) {
                               fetchVideoInfo(arguments.at(0), promise);
                             })};
-}
-
-std::string KestiFFmpeg::createStorageDirectoryPath(const std::string& relativePath) {
-  std::string path = foundation::applicationStoragePath(relativePath);
-  if (path.starts_with("file:")) replaceAll(path, "file:", "");
-  replaceAll(path, "%20", " ");
-  return path;
 }
 
 void KestiFFmpeg::fetchVideoInfo(const host::Value& params, const host::Promise& promise) const {
@@ -90,6 +73,7 @@ void KestiFFmpeg::fetchVideoInfo(const host::Value& params, const host::Promise&
       request.thumbnailQuality, &duration, &videoWidth, &videoHeight);
   if (result != 0) return rejectThumbnailFailure(promise, videoPath);
 
+  // The script reads "thunbnailName" spelled so.
   promise.resolve(host::Value{
       {"videoPath", videoPath},
       {"videoWidth", videoWidth},

@@ -27,10 +27,8 @@ class KestiFFmpeg final : public host::Module {
   // thumbnail).
   void fetchVideoInfo(const host::Value& params, const host::Promise& promise) const;
 
-  // <application-support>/<bundle id>/<relativePath>, without "file:" and with "%20" as blanks.
-  static std::string createStorageDirectoryPath(const std::string& relativePath);
-
  private:
+  // methodNnvokedQueue keeps the spelling the module family has always used.
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue;
   std::string imageSaveDirectory_;
 };

@@ -10,12 +10,6 @@ namespace {
 
 using Limits = std::numeric_limits<std::int32_t>;
 
-std::int32_t clampToInt32(double number) {
-  if (std::isnan(number)) return 0;
-  return static_cast<std::int32_t>(
-      std::clamp(std::trunc(number), double{Limits::min()}, double{Limits::max()}));
-}
-
 std::int32_t intValueOfText(const std::string& text) {
   size_t at = 0;
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
@@ -43,15 +37,7 @@ std::optional<std::int32_t> int32At(const foundation::Value& params, const char*
 }  // namespace
 
 std::optional<std::int32_t> int32Value(const foundation::Value& value) {
-  if (value.is_number_float()) return clampToInt32(value.get<double>());
-  if (value.is_number_unsigned()) {
-    return static_cast<std::int32_t>(
-        std::min<std::uint64_t>(value.get<std::uint64_t>(), Limits::max()));
-  }
-  if (value.is_number_integer()) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value.get<std::int64_t>(), Limits::min(), Limits::max()));
-  }
+  if (value.is_number()) return foundation::intValue(value);
   if (value.is_string()) return intValueOfText(value.get<std::string>());
   return std::nullopt;
 }

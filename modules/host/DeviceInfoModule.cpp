@@ -2,16 +2,13 @@
 
 #include "ModuleRegistry.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
+#include "platform/foundation/NetworkInterfaces.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <climits>
 #include <fstream>
-#include <memory>
 
 namespace corvanto::host {
 namespace {
@@ -22,25 +19,14 @@ std::string hostName() {
   return name;
 }
 
-std::string addressText(const sockaddr* address) {
-  char text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-  return text;
-}
-
-// The LAN interfaces: up, broadcast-capable, not loopback, with an IPv4 address and netmask.
+// The LAN interfaces' IPv4 addresses, each with its netmask and broadcast address.
 Value ipv4Addresses() {
   Value addresses = Value::array();
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return addresses;
-  std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> owner(list, &::freeifaddrs);
-  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-    if (!entry->ifa_addr || !entry->ifa_netmask || entry->ifa_addr->sa_family != AF_INET) continue;
-    const unsigned flags = entry->ifa_flags;
-    if (!(flags & IFF_UP) || !(flags & IFF_BROADCAST) || (flags & IFF_LOOPBACK)) continue;
-    addresses.push_back({{"interface", entry->ifa_name},
-                         {"address", addressText(entry->ifa_addr)},
-                         {"netmask", addressText(entry->ifa_netmask)}});
+  for (const auto& entry : foundation::lanIPv4Interfaces().value_or(std::vector<foundation::IPv4Interface>{})) {
+    addresses.push_back({{"interface", entry.name},
+                         {"address", entry.address},
+                         {"netmask", entry.netmask},
+                         {"broadcast", entry.broadcast}});
   }
   return addresses;
 }

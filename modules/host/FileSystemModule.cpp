@@ -3,15 +3,14 @@
 #include "ModuleRegistry.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Path.h"
 
-#include <dirent.h>
 #include <glib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace corvanto::host {
 namespace {
@@ -55,18 +54,17 @@ std::vector<Method> FileSystemModule::methods() {
       asyncMethod("listFolder", {{"path", ArgumentKind::String, true}},
                   [](const Arguments& arguments, Promise promise) {
                     const auto folder = arguments[0].get<std::string>();
-                    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
-                    if (!directory) {
-                      const bool missing = errno == ENOENT;
-                      promise.reject(foundation::makeRejection(
-                          kFileSystemErrorDomain, missing ? kNoSuchItem : kCannotList,
-                          "cannot list " + folder + ": " + std::strerror(errno)));
+                    std::error_code error;
+                    const auto contents = foundation::FileManager::contentsOfDirectoryAtPath(folder, &error);
+                    if (!contents) {
+                      const bool missing = error == std::errc::no_such_file_or_directory;
+                      promise.reject(host::makeRejection(kFileSystemErrorDomain, missing ? kNoSuchItem : kCannotList,
+                                                         "cannot list " + folder + ": " + error.message()));
                       return;
                     }
                     Value entries = Value::array();
-                    while (const dirent* entry = ::readdir(directory.get())) {
-                      const std::string name = entry->d_name;
-                      if (name == "." || name == "..") continue;
+                    for (const auto& entry : *contents) {
+                      const std::string& name = entry.name;
                       const std::string path = foundation::stringByAppendingPathComponent(folder, name);
                       // A dangling link or an item removed meanwhile has no attributes: left out.
                       auto value = statValue(path);
@@ -82,7 +80,7 @@ std::vector<Method> FileSystemModule::methods() {
                     if (auto value = statValue(path)) {
                       promise.resolve(std::move(*value));
                     } else {
-                      promise.reject(foundation::makeRejection(kFileSystemErrorDomain, kNoSuchItem,
+                      promise.reject(host::makeRejection(kFileSystemErrorDomain, kNoSuchItem,
                                                                "cannot stat " + path + ": " + std::strerror(errno)));
                     }
                   }),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rejection.h"
+
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
@@ -11,7 +13,6 @@
 
 namespace corvanto::host {
 
-using foundation::Rejection;
 using foundation::Value;
 
 // What an asynchronous method settles with: a value or a rejection.

@@ -1,5 +1,6 @@
 #include "RootView.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/label.h>
 
 #include <map>
@@ -31,14 +32,15 @@ RootView* RootView::forAppKey(const std::string& appKey) {
   return found == rootViews().end() ? nullptr : found->second;
 }
 
-void RootView::showMessage(const std::string& text) {
-  auto label = std::make_unique<Gtk::Label>(text);
+void RootView::showMessage(const std::string& heading, const std::string& detail) {
+  auto label = std::make_unique<Gtk::Label>();
+  label->set_markup("<span size=\"large\" weight=\"bold\">" + Glib::Markup::escape_text(heading) + "</span>\n\n" +
+                    Glib::Markup::escape_text(detail));
   label->set_wrap(true);
   label->set_justify(Gtk::Justification::CENTER);
   label->set_halign(Gtk::Align::CENTER);
   label->set_valign(Gtk::Align::CENTER);
   label->set_margin(32);
-  label->add_css_class("title-3");
   setContentWidget(std::move(label));
 }
 

@@ -26,9 +26,9 @@ class RootView : public appkit::View {
   // The root view alive for this key, or null.
   static RootView* forAppKey(const std::string& appKey);
 
-  // A short text in the middle of the view, in place of the script's views: what a user sees
-  // when the bundle could not be loaded.
-  void showMessage(const std::string& text);
+  // A short message in the middle of the view, in place of the script's views: what a user
+  // sees when the bundle could not be loaded.
+  void showMessage(const std::string& heading, const std::string& detail);
 
  private:
   Bridge& bridge_;

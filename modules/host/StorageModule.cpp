@@ -86,7 +86,7 @@ void StorageModule::change(Promise promise, const std::function<void(std::map<st
     return;
   }
   if (auto failure = save(changed)) {
-    promise.reject(foundation::makeRejection(kStorageErrorDomain, kWriteFailed, *failure));
+    promise.reject(host::makeRejection(kStorageErrorDomain, kWriteFailed, *failure));
     return;
   }
   items_ = std::move(changed);

@@ -3,9 +3,6 @@
 #include "modules/host/ModuleRegistry.h"
 #include "platform/foundation/Task.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace corvanto::httpserver {
 
@@ -14,18 +11,12 @@ namespace {
 using host::Arguments;
 using host::ArgumentKind;
 using host::Promise;
+using foundation::intValue;
 
 constexpr const char* kListOpenFilesProgram = "/usr/bin/lsof";
 
-// The number's integer value, a fraction cut off; out-of-range values saturate.
-std::int32_t integerValue(const host::Value& number) {
-  const double value = std::trunc(number.get<double>());
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::max())));
-}
-
-// Settles the script's promise with an outcome of the server or socket object.
+// Settles the script's promise with an outcome of the server or socket object; an operation
+// that reports once per address settles it with the first, and the promise keeps it.
 HandleResultBlock settling(const Promise& promise, host::Value resolution) {
   return [promise, resolution = std::move(resolution)](bool success, std::optional<std::string> code,
                                                        std::optional<std::string> message,
@@ -92,7 +83,7 @@ std::vector<host::Method> KestiHttpServer::methods() {
 }
 
 void KestiHttpServer::checkPortAvailable(const char* protocol, const host::Value& port, const Promise& promise) const {
-  const std::string address = std::string(protocol) + ":" + std::to_string(integerValue(port));
+  const std::string address = std::string(protocol) + ":" + std::to_string(intValue(port));
   const foundation::CommandResult result = foundation::runCommand(kListOpenFilesProgram, {"-i", address});
   if (!result.launched) {
     promise.reject(std::string("KestiHttpServer run command ") + kListOpenFilesProgram + " failed", std::nullopt,
@@ -104,12 +95,12 @@ void KestiHttpServer::checkPortAvailable(const char* protocol, const host::Value
 }
 
 void KestiHttpServer::startTCPServer(const std::string& ipAddress, const host::Value& port, const Promise& promise) {
-  tcpServer_->startServerWithIPAddress(ipAddress, integerValue(port), settling(promise, true));
+  tcpServer_->startServerWithIPAddress(ipAddress, intValue(port), settling(promise, true));
 }
 
 void KestiHttpServer::startUDPBroadcastSocket(const host::Value& port, const Promise& promise) {
   udpSocket_->startUDPBroadcastSocketWithPortNum(
-      integerValue(port), [this, promise](bool success, std::optional<std::string> code,
+      intValue(port), [this, promise](bool success, std::optional<std::string> code,
                                           std::optional<std::string> message, std::optional<foundation::Error> error) {
         if (success) {
           promise.resolve(udpSocket_->getSocketUDPNum());
@@ -120,29 +111,27 @@ void KestiHttpServer::startUDPBroadcastSocket(const host::Value& port, const Pro
 }
 
 void KestiHttpServer::closeSocketUDP(const host::Value& socketUDPNum, const Promise& promise) {
-  udpSocket_->colseSocketUDP(integerValue(socketUDPNum), settling(promise, true));
+  udpSocket_->colseSocketUDP(intValue(socketUDPNum), settling(promise, true));
 }
 
 void KestiHttpServer::sendBroadcast(const host::Value& broadcastAddresses, const host::Value& content,
                                     const Promise& promise) {
-  // The first address's outcome settles the promise; the later ones change nothing. Without
-  // content there is nothing to send, which fails as a send would.
+  const HandleResultBlock settle = settling(promise, true);
+  // Without content there is nothing to send, which fails as a send would.
   if (content.is_null()) {
-    promise.reject(foundation::makeRejection(kMediaServiceErrorDomain, -30, "sendBroadcast content: (null) failed"));
+    reportFailure(settle, MediaServiceFailure::SendFailed, "sendBroadcast content: (null) failed");
     return;
   }
-  const auto& text = content.get_ref<const std::string&>();
-  // An entry that is no address text fails as a failed send would, and sends nothing.
-  if (!broadcastAddresses.empty() && !broadcastAddresses.front().is_string()) {
-    promise.reject(foundation::makeRejection(kMediaServiceErrorDomain, -30, "sendBroadcast content: " + text + " failed"));
-  }
-  std::vector<std::string> addresses;
-  for (const auto& address : broadcastAddresses) {
-    if (address.is_string()) addresses.push_back(address.get<std::string>());
-  }
-  udpSocket_->sendBroadcastWith(addresses, text, settling(promise, true));
   // No address: nothing to send and nothing failed.
-  if (broadcastAddresses.empty()) promise.resolve(true);
+  if (broadcastAddresses.empty()) {
+    reportSuccess(settle);
+    return;
+  }
+  std::vector<std::optional<std::string>> addresses;
+  for (const auto& address : broadcastAddresses) {
+    addresses.push_back(address.is_string() ? std::optional(address.get<std::string>()) : std::nullopt);
+  }
+  udpSocket_->sendBroadcastWith(addresses, content.get_ref<const std::string&>(), settle);
 }
 
 CORVANTO_EXPORT_MODULE(KestiHttpServer);

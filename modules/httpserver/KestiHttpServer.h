@@ -31,6 +31,7 @@ class KestiHttpServer final : public host::Module {
   void closeSocketUDP(const host::Value& socketUDPNum, const host::Promise& promise);
   void sendBroadcast(const host::Value& broadcastAddresses, const host::Value& content, const host::Promise& promise);
 
+  // methodNnvokedQueue keeps the spelling the module family has always used.
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue_;
   std::unique_ptr<KestiUDPSocket> udpSocket_;
   std::unique_ptr<KestiHttpServerInner> tcpServer_;

@@ -1,5 +1,8 @@
 #include "KestiHttpServerInner.h"
 
+#include "GrowingTaskQueue.h"
+#include "HttpDate.h"
+
 #include "platform/dispatch/After.h"
 #include "platform/foundation/Log.h"
 
@@ -12,7 +15,15 @@ namespace corvanto::httpserver {
 
 namespace {
 
-constexpr std::int64_t kStartFailedCode = -40;
+using namespace std::chrono_literals;
+
+// Settings for a household, where films play for hours beside short requests: a thread per
+// connection in progress rather than a pool of eight, no client kept waiting on another, and a
+// player may pause. The "Keep-Alive" values clients see stay the library's (timeout=5, max=5).
+constexpr ConnectionLimits kConnectionLimits{.keepAlive = 5s, .requestDeadline = 10s, .writePause = 150s};
+constexpr std::size_t kMaxWorkerThreads = 512;
+constexpr auto kIdleWorkerLifetime = 10s;
+constexpr int kListenBacklog = 1024;
 
 }  // namespace
 
@@ -22,23 +33,30 @@ struct KestiHttpServerInner::StartAttempt {
   HandleResultBlock completion;
 
   void succeed() {
-    if (completion && !calledBack.exchange(true)) completion(true, std::nullopt, std::nullopt, std::nullopt);
+    if (!calledBack.exchange(true)) reportSuccess(completion);
   }
   void fail() {
-    if (completion && !calledBack.exchange(true)) reportFailure(completion, kStartFailedCode, "Start TCP Server Faild");
+    if (!calledBack.exchange(true)) reportFailure(completion, MediaServiceFailure::StartFailed, "Start TCP Server Faild");
   }
 };
 
+KestiHttpServerInner::Route::Route(std::string routePattern,
+                                   httplib::Server::Handler (KestiHttpServerInner::*prepareHandler)())
+    : pattern(std::move(routePattern)), prepare(prepareHandler), matcher(pattern, std::regex::ECMAScript) {}
+
+// The route table: each pattern must match the whole request path. supportReqests and
+// prepareForFecthVideoInterface keep the spelling the rest of the service has always used.
 KestiHttpServerInner::KestiHttpServerInner()
-    : serverQueue_(dispatch::makeConcurrentQueue("com.kesti.corvanto.httpserver.server")),
+    : svr_(kConnectionLimits),
+      serverQueue_(dispatch::makeConcurrentQueue("com.kesti.corvanto.httpserver.server")),
       supportReqests_{
-          {0, "/list"},
-          {1, R"((/post/(\d+.\S+)))"},
-          {2, R"((/video/(\d+.\S+)))"},
-          {3, R"((/subtitle_list/(\d+.\S+)))"},
-          {4, R"((/subtitle/(\d+.\S+)/(.*)))"},
+          {"/list", &KestiHttpServerInner::prepareForFetchListInterface},
+          {R"((/post/(\d+.\S+)))", &KestiHttpServerInner::prepareForFetchPostInterface},
+          {R"((/video/(\d+.\S+)))", &KestiHttpServerInner::prepareForFecthVideoInterface},
+          {R"((/subtitle_list/(\d+.\S+)))", &KestiHttpServerInner::prepareForFetchSubTitleListInterface},
+          {R"((/subtitle/(\d+.\S+)/(.*)))", &KestiHttpServerInner::prepareForFetchSubTitleFileInterface},
       } {
-  for (const auto& [key, pattern] : supportReqests_) routePatterns_.emplace_back(pattern, std::regex::ECMAScript);
+  svr_.new_task_queue = [] { return new GrowingTaskQueue(kMaxWorkerThreads, kIdleWorkerLifetime); };
   initializeServer();
 }
 
@@ -57,8 +75,8 @@ void KestiHttpServerInner::initializeServer() {
   // Handlers may use `this` freely: they run only inside listen(), which the destructor waits
   // for, and listen() joins every worker before it returns.
   svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-    for (const std::regex& pattern : routePatterns_) {
-      if (std::regex_match(req.path, pattern)) return httplib::Server::HandlerResponse::Unhandled;
+    for (const Route& route : supportReqests_) {
+      if (std::regex_match(req.path, route.matcher)) return httplib::Server::HandlerResponse::Unhandled;
     }
     throw std::runtime_error("Could not handle Request Path: " + req.path);
   });
@@ -84,21 +102,25 @@ void KestiHttpServerInner::initializeServer() {
     res.set_content(page, "text/html");
   });
 
-  prepareForFetchListInterface();
-  prepareForFetchPostInterface();
-  prepareForFecthVideoInterface();
-  prepareForFetchSubTitleListInterface();
-  prepareForFetchSubTitleFileInterface();
-}
+  // RFC 9110 section 6.6.1: a server with a clock sends Date in every response.
+  svr_.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Date", httpDate(std::chrono::system_clock::now()));
+  });
 
-void KestiHttpServerInner::registerRoute(int key, httplib::Server::Handler handler) {
-  svr_.Get(supportReqests_.at(key), std::move(handler));
+  for (const Route& route : supportReqests_) svr_.Get(route.pattern, (this->*route.prepare)());
 }
 
 bool KestiHttpServerInner::isRunning() const { return svr_.is_running(); }
 
 void KestiHttpServerInner::loadVideoListInfo(foundation::Value videoListInfo) {
-  videoListInfo_.store(std::make_shared<const foundation::Value>(std::move(videoListInfo)));
+  std::string json = foundation::prettyPrintedJson(videoListInfo);
+  videoList_.store(std::make_shared<const VideoList>(VideoList{std::move(videoListInfo), std::move(json)}));
+}
+
+std::shared_ptr<const foundation::Value> KestiHttpServerInner::videoListInfo() const {
+  const auto list = videoList_.load();
+  if (!list) return nullptr;
+  return std::shared_ptr<const foundation::Value>(list, &list->record);
 }
 
 void KestiHttpServerInner::loadSubtitleFileFormats(foundation::Value formats) {
@@ -108,9 +130,7 @@ void KestiHttpServerInner::loadSubtitleFileFormats(foundation::Value formats) {
 void KestiHttpServerInner::startServerWithIPAddress(const std::string& ipAddress, std::int32_t port,
                                                     HandleResultBlock handleResultBlock) {
   if (ipAddress.empty()) {
-    if (handleResultBlock) {
-      reportFailure(handleResultBlock, kStartFailedCode, "Start TCP Server Faild, ipAddress is empty");
-    }
+    reportFailure(handleResultBlock, MediaServiceFailure::StartFailed, "Start TCP Server Faild, ipAddress is empty");
     return;
   }
   auto attempt = std::make_shared<StartAttempt>();
@@ -165,6 +185,8 @@ void KestiHttpServerInner::listen(std::uint64_t generation, const std::shared_pt
     attempt->fail();
     return;
   }
+  // Under the lock: a stop closes the socket under it too, so the number is still ours here.
+  svr_.widenBacklog(kListenBacklog);
   lock.unlock();
 
   dispatch::after(std::chrono::milliseconds(500), [attempt] { attempt->succeed(); });

@@ -9,7 +9,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -39,23 +38,35 @@ class KestiHttpServerInner {
   // True when a running or starting server has been told to stop.
   bool stopServer();
 
-  // The records as they are now; a handler takes each once per request, so a load in between
-  // never changes what one answer is built from.
-  std::shared_ptr<const foundation::Value> videoListInfo() const { return videoListInfo_.load(); }
+  // The record as it is now; a handler takes it once per request, so a load in between never
+  // changes what one answer is built from.
+  std::shared_ptr<const foundation::Value> videoListInfo() const;
   std::shared_ptr<const foundation::Value> supportSubtitlefileFormats() const {
     return supportSubtitlefileFormats_.load();
   }
 
  private:
   struct StartAttempt;
+  // A loaded record and its "/list" text, made once per load and shared by every answer.
+  struct VideoList {
+    foundation::Value record;
+    std::string json;
+  };
+  // One route: the pattern a request path must match whole, and the operation that makes its
+  // handler.
+  struct Route {
+    Route(std::string pattern, httplib::Server::Handler (KestiHttpServerInner::*prepare)());
+    std::string pattern;
+    httplib::Server::Handler (KestiHttpServerInner::*prepare)();
+    std::regex matcher;
+  };
 
   void initializeServer();
-  void prepareForFetchListInterface();
-  void prepareForFetchPostInterface();
-  void prepareForFecthVideoInterface();
-  void prepareForFetchSubTitleListInterface();
-  void prepareForFetchSubTitleFileInterface();
-  void registerRoute(int key, httplib::Server::Handler handler);
+  httplib::Server::Handler prepareForFetchListInterface();
+  httplib::Server::Handler prepareForFetchPostInterface();
+  httplib::Server::Handler prepareForFecthVideoInterface();
+  httplib::Server::Handler prepareForFetchSubTitleListInterface();
+  httplib::Server::Handler prepareForFetchSubTitleFileInterface();
 
   void listen(std::uint64_t generation, const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress,
               std::int32_t port);
@@ -63,9 +74,8 @@ class KestiHttpServerInner {
 
   HttpLibraryServer svr_;
   std::shared_ptr<dispatch::ConcurrentQueue> serverQueue_;
-  const std::map<int, std::string> supportReqests_;
-  std::vector<std::regex> routePatterns_;
-  SharedRecord<foundation::Value> videoListInfo_;
+  const std::vector<Route> supportReqests_;
+  SharedRecord<VideoList> videoList_;
   SharedRecord<foundation::Value> supportSubtitlefileFormats_;
 
   // Start and stop bookkeeping. A start or stop bumps the generation, so a listening task that

@@ -6,6 +6,7 @@
 
 namespace corvanto::httpserver {
 
+// getbroadcastAddresses keeps the spelling the module has always used.
 class KestiHttpServerUtils {
  public:
   // The IPv4 broadcast address of every qualifying interface address, in the system's order,

@@ -10,19 +10,6 @@
 
 namespace corvanto::httpserver {
 
-namespace {
-
-// Without a completion nothing is reported, neither success nor failure.
-void reportFailureIfAsked(const HandleResultBlock& block, std::int64_t code, std::string message) {
-  if (block) reportFailure(block, code, std::move(message));
-}
-
-void reportSuccess(const HandleResultBlock& block) {
-  if (block) block(true, std::nullopt, std::nullopt, std::nullopt);
-}
-
-}  // namespace
-
 KestiUDPSocket::~KestiUDPSocket() {
   colseSocketUDP(currentSocketUDPNum_, nullptr);
   socketUDPIsRunning_ = false;
@@ -35,19 +22,19 @@ std::optional<std::vector<std::string>> KestiUDPSocket::getSocketUDPBroadcastAdd
 void KestiUDPSocket::startUDPBroadcastSocketWithPortNum(std::int32_t port,
                                                         const HandleResultBlock& handleResultBlock) {
   if (port < 1) {
-    reportFailureIfAsked(handleResultBlock, -10, "startUDPBroadcast with illegal port number: " + std::to_string(port));
+    reportFailure(handleResultBlock, MediaServiceFailure::IllegalPort, "startUDPBroadcast with illegal port number: " + std::to_string(port));
     return;
   }
   if (currentSocketUDPNum_ != -1) ::close(currentSocketUDPNum_);
 
   currentSocketUDPNum_ = ::socket(AF_INET, SOCK_DGRAM, 0);
   if (currentSocketUDPNum_ == -1) {
-    reportFailureIfAsked(handleResultBlock, -12, "initialize UDP socket failed");
+    reportFailure(handleResultBlock, MediaServiceFailure::SocketSetupFailed, "initialize UDP socket failed");
     return;
   }
   const std::int32_t enable = 1;
   if (::setsockopt(currentSocketUDPNum_, SOL_SOCKET, SO_BROADCAST, &enable, sizeof enable) != 0) {
-    reportFailureIfAsked(handleResultBlock, -12, "initialize UDP socket failed");
+    reportFailure(handleResultBlock, MediaServiceFailure::SocketSetupFailed, "initialize UDP socket failed");
     return;
   }
 
@@ -60,12 +47,12 @@ void KestiUDPSocket::startUDPBroadcastSocketWithPortNum(std::int32_t port,
 
 void KestiUDPSocket::colseSocketUDP(std::int32_t socketNum, const HandleResultBlock& handleResultBlock) {
   if (socketNum < 1) {
-    reportFailureIfAsked(handleResultBlock, -20,
+    reportFailure(handleResultBlock, MediaServiceFailure::NoSuchSocket,
                   "closeUDPBroadcastSocket failed with no exist socket: " + std::to_string(socketNum));
     return;
   }
   if (::close(socketNum) != 0) {
-    reportFailureIfAsked(handleResultBlock, -21, "closeUDPBroadcastSocket failed with unknow reason");
+    reportFailure(handleResultBlock, MediaServiceFailure::CloseRefused, "closeUDPBroadcastSocket failed with unknow reason");
     return;
   }
   socketUDPIsRunning_ = false;
@@ -73,17 +60,21 @@ void KestiUDPSocket::colseSocketUDP(std::int32_t socketNum, const HandleResultBl
   reportSuccess(handleResultBlock);
 }
 
-void KestiUDPSocket::sendBroadcastWith(const std::vector<std::string>& addresses, const std::string& content,
-                                       const HandleResultBlock& handleResultBlock) {
+void KestiUDPSocket::sendBroadcastWith(const std::vector<std::optional<std::string>>& addresses,
+                                       const std::string& content, const HandleResultBlock& handleResultBlock) {
   // The payload is a C string: it ends at the first zero byte and carries no terminator.
   const std::size_t payloadLength = std::strlen(content.c_str());
   for (const auto& address : addresses) {
+    if (!address) {
+      reportFailure(handleResultBlock, MediaServiceFailure::SendFailed, "sendBroadcast content: " + content + " failed");
+      continue;
+    }
     // inet_addr's classic parse: a text that is no address is INADDR_NONE, the limited broadcast.
-    socketUDPAddress.sin_addr.s_addr = ::inet_addr(address.c_str());
+    socketUDPAddress.sin_addr.s_addr = ::inet_addr(address->c_str());
     const ssize_t sent = ::sendto(currentSocketUDPNum_, content.data(), payloadLength, 0,
                                   reinterpret_cast<const sockaddr*>(&socketUDPAddress), sizeof socketUDPAddress);
     if (sent == -1) {
-      reportFailureIfAsked(handleResultBlock, -30, "sendBroadcast content: " + content + " failed");
+      reportFailure(handleResultBlock, MediaServiceFailure::SendFailed, "sendBroadcast content: " + content + " failed");
     } else {
       reportSuccess(handleResultBlock);
     }

@@ -12,6 +12,7 @@
 namespace corvanto::httpserver {
 
 // The discovery broadcast socket: at most one unbound IPv4 datagram socket with SO_BROADCAST.
+// colseSocketUDP keeps the spelling the module has always used.
 // Used from one serial queue only; every completion runs before the operation returns.
 class KestiUDPSocket {
  public:
@@ -29,8 +30,9 @@ class KestiUDPSocket {
   void startUDPBroadcastSocketWithPortNum(std::int32_t port, const HandleResultBlock& handleResultBlock);
   // Closes the descriptor `socketNum`; an empty block reports nothing.
   void colseSocketUDP(std::int32_t socketNum, const HandleResultBlock& handleResultBlock);
-  // Sends the content up to its first zero byte to each address, reporting once per address.
-  void sendBroadcastWith(const std::vector<std::string>& addresses, const std::string& content,
+  // Sends the content up to its first zero byte to each address, reporting once per address,
+  // in order; an absent address (no text) fails as a send would, and sends nothing.
+  void sendBroadcastWith(const std::vector<std::optional<std::string>>& addresses, const std::string& content,
                          const HandleResultBlock& handleResultBlock);
 
   bool socketUDPIsRunning() const { return socketUDPIsRunning_; }

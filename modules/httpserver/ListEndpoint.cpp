@@ -2,16 +2,17 @@
 
 namespace corvanto::httpserver {
 
-// "/list": the video list info record exactly as the script loaded it.
-void KestiHttpServerInner::prepareForFetchListInterface() {
-  registerRoute(0, [this](const httplib::Request&, httplib::Response& res) {
-    const auto record = videoListInfo();
-    if (!record) {
+// "/list": the video list info record exactly as the script loaded it, as JSON text made once
+// when it was loaded.
+httplib::Server::Handler KestiHttpServerInner::prepareForFetchListInterface() {
+  return [this](const httplib::Request&, httplib::Response& res) {
+    const auto list = videoList_.load();
+    if (!list) {
       res.status = 501;
       return;
     }
-    res.set_content(foundation::prettyPrintedJson(*record), "application/json;charset=UTF-8");
-  });
+    res.set_content(list->json, "application/json;charset=UTF-8");
+  };
 }
 
 }  // namespace corvanto::httpserver

@@ -5,8 +5,8 @@
 namespace corvanto::httpserver {
 
 // "/post/<name>": the poster file of the first item whose "posterpath" ends with the name.
-void KestiHttpServerInner::prepareForFetchPostInterface() {
-  registerRoute(1, [this](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::Handler KestiHttpServerInner::prepareForFetchPostInterface() {
+  return [this](const httplib::Request& req, httplib::Response& res) {
     const auto record = videoListInfo();
     const auto posterPath =
         findItemPath(record.get(), "posterpath", "posterpathreal", requestName(req.path), MatchOrder::First);
@@ -17,7 +17,7 @@ void KestiHttpServerInner::prepareForFetchPostInterface() {
     }
     res.body = std::move(*poster);
     res.set_header("Content-Type", "image/jpeg");
-  });
+  };
 }
 
 }  // namespace corvanto::httpserver

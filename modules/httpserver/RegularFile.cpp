@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace corvanto::httpserver {
@@ -49,6 +51,17 @@ bool RegularFile::readAt(char* buffer, std::size_t count, std::uint64_t offset) 
     offset += static_cast<std::uint64_t>(got);
   }
   return true;
+}
+
+std::optional<std::string> regularFileInFolder(const std::string& folder, const std::string& name) {
+  namespace fs = std::filesystem;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
+  std::error_code error;
+  const fs::path realFolder = fs::canonical(folder, error);
+  if (error) return std::nullopt;
+  const fs::path realFile = fs::canonical(fs::path(folder) / name, error);
+  if (error || realFile.parent_path() != realFolder || !fs::is_regular_file(realFile, error)) return std::nullopt;
+  return realFile.string();
 }
 
 std::optional<std::string> readRegularFile(const std::string& path) {

@@ -10,8 +10,8 @@ namespace corvanto::httpserver {
 
 // "/subtitle/<video name>/<file name>": a file the subtitle list of that video would list,
 // and nothing else from the video's folder.
-void KestiHttpServerInner::prepareForFetchSubTitleFileInterface() {
-  registerRoute(4, [this](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleFileInterface() {
+  return [this](const httplib::Request& req, httplib::Response& res) {
     const std::string_view path = req.path;
     const auto lastSlash = path.rfind('/');
     const std::string fileName(path.substr(lastSlash + 1));
@@ -21,9 +21,10 @@ void KestiHttpServerInner::prepareForFetchSubTitleFileInterface() {
     const auto videoPath = findItemPath(record.get(), "videopath", "videopathreal", videoName, MatchOrder::Last);
     const std::string folder = videoPath ? foundation::stringByDeletingLastPathComponent(*videoPath) : "";
     const auto formats = supportSubtitlefileFormats();
-    const bool listable = !folder.empty() && fileName != "." && fileName != ".." &&
-                          admittingSubtitleFormats(formats.get(), fileName) > 0;
-    auto subtitle = listable ? readRegularFile(folder + "/" + fileName) : std::nullopt;
+    const auto subtitlePath = !folder.empty() && admittingSubtitleFormats(formats.get(), fileName) > 0
+                                  ? regularFileInFolder(folder, fileName)
+                                  : std::nullopt;
+    auto subtitle = subtitlePath ? readRegularFile(*subtitlePath) : std::nullopt;
     if (!subtitle) {
       res.status = 404;
       return;
@@ -34,7 +35,7 @@ void KestiHttpServerInner::prepareForFetchSubTitleFileInterface() {
     const std::string line = "Finished /poster fileId:" + videoName + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
-  });
+  };
 }
 
 }  // namespace corvanto::httpserver

@@ -1,5 +1,6 @@
 #include "KestiHttpServerInner.h"
 #include "MediaItems.h"
+#include "RegularFile.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Path.h"
@@ -7,9 +8,10 @@
 namespace corvanto::httpserver {
 
 // "/subtitle_list/<name>": the subtitle files in the folder of the last item whose "videopath"
-// ends with the name; a file stands once for every format that admits it.
-void KestiHttpServerInner::prepareForFetchSubTitleListInterface() {
-  registerRoute(3, [this](const httplib::Request& req, httplib::Response& res) {
+// ends with the name; a file stands once for every format that admits it. A link that leads
+// out of the folder, or to anything but a regular file, is no subtitle file of the folder.
+httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleListInterface() {
+  return [this](const httplib::Request& req, httplib::Response& res) {
     const auto record = videoListInfo();
     const auto videoPath =
         findItemPath(record.get(), "videopath", "videopathreal", requestName(req.path), MatchOrder::Last);
@@ -24,10 +26,12 @@ void KestiHttpServerInner::prepareForFetchSubTitleListInterface() {
     foundation::Value subtitles = foundation::Value::array();
     for (const auto& entry : *entries) {
       if (entry.isDirectory) continue;
-      for (std::size_t n = admittingSubtitleFormats(formats.get(), entry.name); n > 0; --n) subtitles.push_back(entry.name);
+      std::size_t admitted = admittingSubtitleFormats(formats.get(), entry.name);
+      if (admitted == 0 || !regularFileInFolder(folder, entry.name)) continue;
+      for (; admitted > 0; --admitted) subtitles.push_back(entry.name);
     }
     res.set_content(foundation::prettyPrintedJson(subtitles), "application/json;charset=UTF-8");
-  });
+  };
 }
 
 }  // namespace corvanto::httpserver

@@ -51,8 +51,8 @@ void answerWithWholeFile(httplib::Ranges& requestRanges, httplib::Response& res,
 }  // namespace
 
 // "/video/<name>": the file of the first item whose "videopath" ends with the name, by range.
-void KestiHttpServerInner::prepareForFecthVideoInterface() {
-  registerRoute(2, [this](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::Handler KestiHttpServerInner::prepareForFecthVideoInterface() {
+  return [this](const httplib::Request& req, httplib::Response& res) {
     // The library has parsed the Range header before routing, refusing an invalid one with 416.
     const httplib::Ranges ranges = req.ranges;
 
@@ -65,6 +65,8 @@ void KestiHttpServerInner::prepareForFecthVideoInterface() {
       return;
     }
 
+    // HEAD answers carry it from the library; GET answers say the same.
+    res.set_header("Accept-Ranges", "bytes");
     const std::uint64_t length = file->length();
     // The library answers from the request's own range list, which it neither shortens to the
     // file nor serves correctly with several ranges; the handler sets it to what is served.
@@ -90,7 +92,7 @@ void KestiHttpServerInner::prepareForFecthVideoInterface() {
       }
     }
     res.set_content_provider(length, "application/octet-stream", ChunkProvider(std::move(*file)));
-  });
+  };
 }
 
 }  // namespace corvanto::httpserver

@@ -6,39 +6,15 @@
 
 #include <unistd.h>
 
-#include <cmath>
-#include <limits>
 
 namespace corvanto::services {
 
-namespace {
-
-// A script number as a 32-bit integer: the fraction is cut off, and, as with a C cast of the
-// 64-bit value, only the low 32 bits are kept.
-std::int32_t int32Value(const host::Value& number) {
-  const double value = std::trunc(number.get<double>());
-  if (std::isnan(value)) return 0;
-  constexpr double limit = 9.2e18;
-  const double clamped = value > limit ? limit : (value < -limit ? -limit : value);
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(clamped));
-}
-
-}  // namespace
-
 KestiSorvel::KestiSorvel()
     : methodNnvokedQueue(dispatch::makeSerialQueue("com.kesti.corvanto.KestiSorvel")),
-      sorvelDirect(createStorageDirectoryPath("defaultUser/Sorvel")) {
-  if (!foundation::FileManager::fileExistsAtPath(sorvelDirect)) {
-    foundation::FileManager::createDirectoryAtPath(sorvelDirect);
-  }
-}
+      sorvelDirect(foundation::createStorageDirectoryPath("defaultUser/Sorvel")) {}
 
 KestiSorvel::~KestiSorvel() {
   if (sorvel_wrapper != nullptr) sorvel::DestroySorvelWrapper(sorvel_wrapper);
-}
-
-std::string KestiSorvel::createStorageDirectoryPath(const std::string& relativePath) {
-  return foundation::applicationStoragePath(relativePath);
 }
 
 std::vector<host::Method> KestiSorvel::methods() {
@@ -71,8 +47,8 @@ void KestiSorvel::initSorivel(const host::Arguments& arguments, const host::Prom
     promise.resolve(true);
     return;
   }
-  const std::int32_t appId = int32Value(arguments[0]);
-  const bool isOverseas = int32Value(arguments[1]) == 1;
+  const std::int32_t appId = foundation::intValue(arguments[0]);
+  const bool isOverseas = foundation::intValue(arguments[1]) == 1;
   const auto& deviceID = arguments[2].get_ref<const std::string&>();
   const auto& uuid = arguments[3].get_ref<const std::string&>();
   const auto& appVersion = arguments[4].get_ref<const std::string&>();
@@ -115,10 +91,10 @@ int KestiSorvel::initSorivelWithAppId(std::int32_t appId, bool isOverseas, const
 
 void KestiSorvel::writeALog(const host::Arguments& arguments, const host::Promise& promise) {
   if (sorvel_wrapper == nullptr) {
-    promise.reject(foundation::makeRejection(kKestiSorvelErrorDomain, -1, "should invokde initSorivel first"));
+    promise.reject(host::makeRejection(kKestiSorvelErrorDomain, -1, "should invokde initSorivel first"));
     return;
   }
-  const auto level = static_cast<sorvel::ALOG_LEVEL>(int32Value(arguments[0]));
+  const auto level = static_cast<sorvel::ALOG_LEVEL>(foundation::intValue(arguments[0]));
   sorvel_wrapper->WriteAlog(level, arguments[1].get_ref<const std::string&>().c_str(),
                             arguments[2].get_ref<const std::string&>().c_str());
   promise.resolve(nullptr);

@@ -28,8 +28,6 @@ class KestiSorvel : public host::Module {
   // The SDK's start sequence: 0 when it runs, -1 when no wrapper could be made.
   int initSorivelWithAppId(std::int32_t appId, bool isOverseas, const char* deviceID, const char* uuid,
                            const char* appVersion, const char* osVersion, const char* instanceName);
-  // <application-support>/<bundle id>/<relativePath>
-  static std::string createStorageDirectoryPath(const std::string& relativePath);
 
   const std::string& storageDirectory() const { return sorvelDirect; }
 
@@ -38,6 +36,7 @@ class KestiSorvel : public host::Module {
   void writeALog(const host::Arguments& arguments, const host::Promise& promise);
 
   sorvel::SorvelWrapperBase* sorvel_wrapper = nullptr;
+  // methodNnvokedQueue keeps the spelling the module family has always used.
   std::shared_ptr<dispatch::SerialQueue> methodNnvokedQueue;
   std::string sorvelDirect;
 };

@@ -386,7 +386,8 @@ bool Window::handleTrackedEvent(GdkEvent* gdkEvent) {
         (*tracking_->handler)(event, stop);
         if (stop) endTracking();
       }
-      return true;
+      // GTK still sees the release, or it would keep the pressed widget marked active.
+      return gdk_event_get_event_type(gdkEvent) != GDK_BUTTON_RELEASE;
     }
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE: {

@@ -114,7 +114,8 @@ class Window : public Responder {
   // to `handler` until it sets `stop` (or `timeout` seconds pass; infinite or huge: none).
   // Other sources of the main context keep running; other input of the window waits: key
   // events are held and sent (application, then the responder chain) after tracking ends,
-  // other pointer events are dropped. Tracking ends as well when the application terminates.
+  // other pointer events are dropped; a button release also goes on to GTK, which keeps its own
+  // count of pressed widgets. Tracking ends as well when the application terminates.
   void trackEventsMatchingMask(EventMask mask, double timeout, const TrackingHandler& handler);
   void endTracking();
 

@@ -55,4 +55,10 @@ std::string applicationStoragePath(const std::string& relativePath) {
       relativePath);
 }
 
+std::string createStorageDirectoryPath(const std::string& relativePath) {
+  const std::string path = applicationStoragePath(relativePath);
+  if (!FileManager::fileExistsAtPath(path)) FileManager::createDirectoryAtPath(path);
+  return path;
+}
+
 }  // namespace corvanto::foundation

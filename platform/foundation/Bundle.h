@@ -32,4 +32,7 @@ std::string applicationSupportDirectory();
 // <application-support>/<bundle id>/<relativePath>, where the modules keep their files.
 std::string applicationStoragePath(const std::string& relativePath);
 
+// The module folder applicationStoragePath names, made (with the folders above it) when missing.
+std::string createStorageDirectoryPath(const std::string& relativePath);
+
 }  // namespace corvanto::foundation

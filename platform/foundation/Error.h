@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace corvanto::foundation {
 
@@ -13,18 +11,5 @@ struct Error {
   std::int64_t code = 0;
   bool operator==(const Error&) const = default;
 };
-
-// What a promise is rejected with: a code text, a message and an error object, the last two
-// optional.
-struct Rejection {
-  std::string code;
-  std::optional<std::string> message;
-  std::optional<Error> error;
-  bool operator==(const Rejection&) const = default;
-};
-
-// The modules' failure shape: the code as the decimal text of the negative number, the
-// message, and an error of the module's domain carrying the same number.
-Rejection makeRejection(std::string_view domain, std::int64_t code, std::string message);
 
 }  // namespace corvanto::foundation

@@ -36,11 +36,14 @@ std::optional<std::uint64_t> FileManager::fileSizeAtPath(const std::string& path
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::optional<std::vector<FileManager::Entry>> FileManager::contentsOfDirectoryAtPath(
-    const std::string& path) {
-  std::error_code error;
-  fs::directory_iterator iterator(path, error);
-  if (error) return std::nullopt;
+std::optional<std::vector<FileManager::Entry>> FileManager::contentsOfDirectoryAtPath(const std::string& path,
+                                                                                    std::error_code* error) {
+  std::error_code opened;
+  fs::directory_iterator iterator(path, opened);
+  if (opened) {
+    if (error) *error = opened;
+    return std::nullopt;
+  }
   std::vector<Entry> entries;
   for (const fs::directory_entry& entry : iterator) {
     std::error_code typeError;

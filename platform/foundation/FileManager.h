@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace corvanto::foundation {
@@ -24,8 +25,10 @@ class FileManager {
   static bool removeItemAtPath(const std::string& path);
   // The size in bytes from the item's attributes (a symbolic link is followed).
   static std::optional<std::uint64_t> fileSizeAtPath(const std::string& path);
-  // The folder's entries, hidden ones included, without descending; absent when it cannot be read.
-  static std::optional<std::vector<Entry>> contentsOfDirectoryAtPath(const std::string& path);
+  // The folder's entries, hidden ones included, without descending; absent when it cannot be
+  // read, with the reason in `error` when one is given.
+  static std::optional<std::vector<Entry>> contentsOfDirectoryAtPath(const std::string& path,
+                                                                     std::error_code* error = nullptr);
 };
 
 }  // namespace corvanto::foundation

@@ -1,8 +1,10 @@
 #include "Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace corvanto::foundation {
 namespace {
@@ -99,6 +101,21 @@ std::string prettyPrintedJson(const Value& value) {
   std::string out;
   write(out, value, 0);
   return out;
+}
+
+std::int32_t intValue(const Value& number) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  if (number.is_boolean()) return number.get<bool>() ? 1 : 0;
+  if (number.is_number_unsigned()) {
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(number.get<std::uint64_t>(), Limits::max()));
+  }
+  if (number.is_number_integer()) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(number.get<std::int64_t>(), Limits::min(), Limits::max()));
+  }
+  if (!number.is_number_float()) return 0;
+  const double value = std::trunc(number.get<double>());
+  if (std::isnan(value)) return 0;
+  return static_cast<std::int32_t>(std::clamp(value, double{Limits::min()}, double{Limits::max()}));
 }
 
 }  // namespace corvanto::foundation

@@ -8,6 +8,7 @@ namespace {
 
 struct Journal {
   std::mutex mutex;
+  bool keeping = false;
   std::vector<SorvelCall> calls;
 };
 
@@ -26,11 +27,12 @@ std::vector<SorvelCall> RecordedSorvelCalls() {
 void ClearRecordedSorvelCalls() {
   std::lock_guard lock(journal().mutex);
   journal().calls.clear();
+  journal().keeping = true;
 }
 
 void RecordSorvelCall(std::string operation, std::vector<std::string> arguments) {
   std::lock_guard lock(journal().mutex);
-  journal().calls.push_back({std::move(operation), std::move(arguments)});
+  if (journal().keeping) journal().calls.push_back({std::move(operation), std::move(arguments)});
 }
 
 }  // namespace sorvel

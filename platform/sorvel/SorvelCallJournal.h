@@ -12,8 +12,11 @@ struct SorvelCall {
   bool operator==(const SorvelCall&) const = default;
 };
 
-// Every call made into the SDK in this process, in order, so that a host can see what it did.
+// The calls made into the SDK since the journal was last cleared, in order, so that a test can
+// see what the host did. Until the first clear nothing is kept: a long run of the application,
+// which never reads the journal, does not grow one.
 std::vector<SorvelCall> RecordedSorvelCalls();
+// Empties the journal and keeps it from then on.
 void ClearRecordedSorvelCalls();
 
 // Used by the SDK's entry points.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <future>
 #include <regex>
+#include <thread>
 
 namespace corvanto::testing {
 namespace {
@@ -215,6 +216,44 @@ TEST(LibraryService, WalksAFolderThatALinkLeadsBackToOnce) {
   EXPECT_EQ(list(port)["items"][0]["videopathreal"], (library / "one.mp4").string());
   corvanto.sendSignal(SIGTERM);
   EXPECT_EQ(corvanto.wait(30s).status, 0) << corvanto.err();
+}
+
+TEST(LibraryService, EndsWithinTwoSecondsOfSigtermWhileClientsSendTheirHeadsSlowly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr auto kPrompt = 6s;
+#else
+  constexpr auto kPrompt = 2s;
+#endif
+  TempDirectory root;
+  fs::create_directories(root.path() / "library");
+  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+                      {{"XDG_DATA_HOME", root / "data"}});
+  const int port = waitUntilServing(corvanto, 0);
+  ASSERT_GT(port, 0);
+
+  std::vector<int> drippers;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    drippers.push_back(fd);
+  }
+  const std::string head = "GET /list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (std::size_t sent = 0; sent < 5; ++sent) {
+    for (const int fd : drippers) ::send(fd, head.data() + sent, 1, MSG_NOSIGNAL);
+    std::this_thread::sleep_for(200ms);
+  }
+
+  const auto signalled = std::chrono::steady_clock::now();
+  corvanto.sendSignal(SIGTERM);
+  const auto ended = corvanto.wait(30s);
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  for (const int fd : drippers) ::close(fd);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_LT(took, kPrompt) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // A network namespace with a veth pair: the announcement never leaves it.

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,13 +216,6 @@ Image GuiSession::screenshot(const std::string& pngPath) const {
 
 GuiSession::Daemon GuiSession::startDaemon(const std::string& name, std::vector<std::string> argv, int reportFd) {
   const std::string log = (scratch_ / (name + ".log")).string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (reportFd >= 0) posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
-
   std::vector<std::string> envText =
       environmentWith(display_.empty() ? std::map<std::string, std::string>{} : environment());
   std::vector<char*> envp;
@@ -232,10 +225,20 @@ GuiSession::Daemon GuiSession::startDaemon(const std::string& name, std::vector<
   for (auto& text : argv) args.push_back(text.data());
   args.push_back(nullptr);
 
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "posix_spawn " + argv[0]);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork " + argv[0]);
+  if (pid == 0) {
+    // Only async-signal-safe calls until exec. The daemon dies with the test process, so a
+    // test that crashes or is killed leaves no X server or bus behind.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    const int input = ::open("/dev/null", O_RDONLY);
+    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) ::_exit(127);
+    if (reportFd == 3 ? ::fcntl(3, F_SETFD, 0) < 0 : reportFd >= 0 && ::dup2(reportFd, 3) < 0) ::_exit(127);
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
   daemons_.push_back({pid, name});
   return daemons_.back();
 }

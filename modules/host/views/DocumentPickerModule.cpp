@@ -1,6 +1,7 @@
 #include "DocumentPickerModule.h"
 
 #include "modules/host/ModuleRegistry.h"
+#include "modules/host/Rejection.h"
 
 #include "platform/dispatch/MainQueue.h"
 
@@ -39,12 +40,12 @@ std::vector<Method> DocumentPickerModule::methods() {
       asyncMethod("pickFolders", {}, [](const Arguments&, Promise promise) {
         static Glib::RefPtr<Gtk::FileChooserNative> open;
         if (!gdk_display_get_default()) {
-          promise.reject(foundation::makeRejection(kDocumentPickerErrorDomain, kNoDisplay,
+          promise.reject(makeRejection(kDocumentPickerErrorDomain, kNoDisplay,
                                                    "there is no window to choose folders from"));
           return;
         }
         if (open) {
-          promise.reject(foundation::makeRejection(kDocumentPickerErrorDomain, kAlreadyOpen,
+          promise.reject(makeRejection(kDocumentPickerErrorDomain, kAlreadyOpen,
                                                    "the folder chooser is already open"));
           return;
         }

@@ -36,7 +36,7 @@ class ContractProbe : public Module {
                     [](const Arguments& a, Promise p) { p.resolve(a[0]); }),
         asyncMethod("fail", {},
                     [](const Arguments&, Promise p) {
-                      p.reject(foundation::makeRejection("com.kesti.corvanto.probe", -7, "it failed"));
+                      p.reject(host::makeRejection("com.kesti.corvanto.probe", -7, "it failed"));
                       p.resolve("too late");
                     }),
         asyncMethod("settleLater", {},
@@ -109,7 +109,7 @@ TEST(Bridge, AsynchronousMethodsSettleOnceThroughTheBridge) {
   const Value record = Value::parse(R"({"items":[{"videopath":"1.mp4"}]})");
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "ContractProbe", "echo", {record})), record);
   const auto failed = rejection(callAndWait(bridge, "ContractProbe", "fail"));
-  EXPECT_EQ(failed, foundation::makeRejection("com.kesti.corvanto.probe", -7, "it failed"));
+  EXPECT_EQ(failed, host::makeRejection("com.kesti.corvanto.probe", -7, "it failed"));
   EXPECT_TRUE(resolvedValue(callAndWait(bridge, "ContractProbe", "settleLater")).is_null());
 }
 

@@ -35,7 +35,7 @@ TEST(Promise, CopiesShareOneSettlement) {
   std::vector<Settlement> seen;
   Promise promise([&](Settlement s) { seen.push_back(std::move(s)); });
   const Promise copy = promise;
-  copy.reject(foundation::makeRejection("com.kesti.corvanto.test", -40, "Start TCP Server Faild"));
+  copy.reject(host::makeRejection("com.kesti.corvanto.test", -40, "Start TCP Server Faild"));
   promise.resolve(true);
   ASSERT_EQ(seen.size(), 1u);
   const auto& rejection = std::get<Rejection>(seen[0]);

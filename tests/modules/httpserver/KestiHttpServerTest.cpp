@@ -68,7 +68,7 @@ TEST(KestiHttpServerTest, LoadsRecordsAndStartsRestartsAndStopsTheServer) {
   EXPECT_EQ(request(first, "/list").body, foundation::prettyPrintedJson(Value{{"anything", 1}}));
 
   const host::Rejection empty = rejection(call(bridge, "startTCPServerWithIPAddress", {"", first}));
-  EXPECT_EQ(empty, foundation::makeRejection(httpserver::kMediaServiceErrorDomain, -40,
+  EXPECT_EQ(empty, host::makeRejection(httpserver::kMediaServiceErrorDomain, -40,
                                              "Start TCP Server Faild, ipAddress is empty"));
   EXPECT_EQ(request(first, "/list").status, 200) << "the running server keeps running";
 
@@ -99,7 +99,7 @@ TEST(KestiHttpServerTest, BindFailuresReject40) {
                                       std::pair<std::string, int>{"not an address", freeLoopbackPort()}}) {
     SCOPED_TRACE(address);
     EXPECT_EQ(rejection(call(bridge, "startTCPServerWithIPAddress", {address, port})),
-              foundation::makeRejection(httpserver::kMediaServiceErrorDomain, -40, "Start TCP Server Faild"));
+              host::makeRejection(httpserver::kMediaServiceErrorDomain, -40, "Start TCP Server Faild"));
     EXPECT_EQ(resolvedValue(call(bridge, "getTcpServerIsRunning")), false);
   }
 }

@@ -1,5 +1,7 @@
 #include "HttpTestSupport.h"
 
+#include <regex>
+
 namespace corvanto::testing {
 namespace {
 
@@ -39,6 +41,37 @@ TEST_F(PathCheckTest, AQueryStringDoesNotDisturbTheCheck) {
   EXPECT_EQ(request(port, "/list?x=1").status, 200);
   // Passes the check and reaches the poster route, which finds nothing.
   EXPECT_EQ(request(port, "/post/1.jpg?size=small").status, 404);
+}
+
+// RFC 9110 section 6.6.1: a server with a clock dates every response, the library's own
+// refusals included; video answers say that they take ranges, GET as HEAD.
+TEST_F(PathCheckTest, EveryAnswerIsDatedAndVideoAnswersAcceptRanges) {
+  writeFile(dir / "v.mp4", "video bytes");
+  loadItems({item("/v/1.v.mp4", dir / "v.mp4")});
+  const std::regex imfFixdate(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT)");
+  struct Case {
+    std::string method;
+    std::string target;
+    std::string extraHeaders;
+    int status;
+    bool video;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/list", "", 200, false},         {"GET", "/video/1.v.mp4", "", 206, true},
+      {"HEAD", "/video/1.v.mp4", "", 206, true}, {"GET", "/video/1.v.mp4", "Range: bytes=2-4\r\n", 206, true},
+      {"GET", "/video/2.v.mp4", "", 404, false}, {"GET", "/elsewhere", "", 501, false},
+      {"BREW", "/list", "", 400, false},         {"GET", "/list", "Range: bytes=x\r\n", 416, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target + " " + c.extraHeaders);
+    const RawResponse response = request(port, c.target, c.extraHeaders, c.method);
+    EXPECT_EQ(response.status, c.status);
+    ASSERT_EQ(response.values("Date").size(), 1u);
+    EXPECT_TRUE(std::regex_match(response.value("Date"), imfFixdate)) << response.value("Date");
+    if (c.video) {
+      EXPECT_EQ(response.values("Accept-Ranges"), std::vector<std::string>{"bytes"});
+    }
+  }
 }
 
 }  // namespace

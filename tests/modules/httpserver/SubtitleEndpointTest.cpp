@@ -86,5 +86,34 @@ TEST_F(SubtitleEndpointTest, RefusesWhatTheListWouldNotList) {
   EXPECT_EQ(request(port, "/subtitle/12.mp4/a.srt").status, 404);
 }
 
+// A link named like a subtitle counts only when it leads to a regular file of the same folder:
+// any device could otherwise read whatever the link names, once one lies beside a video.
+TEST_F(SubtitleEndpointTest, LinksOutOfTheFolderAreNeitherListedNorServed) {
+  const fs::path folder = dir.path() / "linked";
+  fs::create_directory(folder);
+  writeFile(folder / "13.mp4", "video");
+  writeFile(folder / "real.srt", "real subtitle");
+  writeFile(dir / "secret.txt", "secret");
+  fs::create_symlink(dir / "secret.txt", folder / "x.srt");
+  fs::create_symlink(dir.path() / "cases", folder / "folder.srt");
+  fs::create_symlink("/dev/null", folder / "device.srt");
+  fs::create_symlink("real.srt", folder / "alias.srt");
+  fs::create_symlink("../linked/real.srt", folder / "around.srt");
+  loadItems({item("/v/13.mp4", folder / "13.mp4")});
+  server->loadSubtitleFileFormats({"srt"});
+
+  EXPECT_THAT(subtitleList("13.mp4"), UnorderedElementsAre("real.srt", "alias.srt", "around.srt"));
+  for (const std::string name : {"real.srt", "alias.srt", "around.srt"}) {
+    const RawResponse served = request(port, "/subtitle/13.mp4/" + name);
+    EXPECT_EQ(served.status, 200) << name;
+    EXPECT_EQ(served.body, "real subtitle") << name;
+  }
+  for (const std::string name : {"x.srt", "folder.srt", "device.srt"}) {
+    const RawResponse refused = request(port, "/subtitle/13.mp4/" + name);
+    EXPECT_EQ(refused.status, 404) << name;
+    EXPECT_EQ(refused.body, errorPage(404)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace corvanto::testing

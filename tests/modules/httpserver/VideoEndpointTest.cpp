@@ -137,5 +137,46 @@ TEST_F(VideoEndpointTest, HeadGetsTheHeadersAndLeavesNoFileOpen) {
   EXPECT_TRUE(waitUntil([&] { return openDescriptorsTo(dir / "ten.mp4") == 0; }));
 }
 
+// A player that pauses stops reading; when it reads on, the rest of its range comes on the
+// same connection.
+TEST_F(VideoEndpointTest, APausedPlayerReadsOnToTheEndOfItsRange) {
+  // Far more than the socket buffers hold, so the server is left waiting through the pause.
+  const std::string film = patternBytes(48u << 20);
+  writeFile(dir / "film.mp4", film);
+  loadItems({item("/v/2.film.mp4", dir / "film.mp4")});
+
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 65536;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  sendAll(fd, "GET /video/2.film.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=1000-\r\n\r\n");
+
+  std::string received;
+  std::vector<char> buffer(1 << 16);
+  bool paused = false;
+  for (;;) {
+    if (!paused && received.size() > (1u << 20)) {
+      paused = true;
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+    }
+    pollfd waiting{fd, POLLIN, 0};
+    if (::poll(&waiting, 1, 20000) <= 0) break;
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n <= 0) break;
+    received.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+
+  const RawResponse response = parseResponse(received);
+  EXPECT_EQ(response.status, 206);
+  EXPECT_EQ(response.value("Content-Range"), "bytes 1000-" + std::to_string(film.size() - 1) + "/" + std::to_string(film.size()));
+  EXPECT_EQ(response.body.size(), film.size() - 1000);
+  EXPECT_TRUE(response.body == film.substr(1000)) << "the bytes after the pause differ";
+}
+
 }  // namespace
 }  // namespace corvanto::testing
