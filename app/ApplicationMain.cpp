@@ -5,6 +5,7 @@
 
 #include "modules/host/BundleLocator.h"
 #include "modules/host/RootView.h"
+#include "modules/host/views/ViewHost.h"
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -120,11 +121,17 @@ int runHeadless(const CommandLine& line) {
 // Brings the main interface up and runs the bundle in it until terminate (the window closed,
 // SIGINT, SIGTERM) or host.exit. A bundle that cannot run leaves a message in the window.
 int runWithWindow(const CommandLine& line) {
+  // Outlives the interface, whose script host draws into it until it goes.
+  host::views::ViewHost views;
   MainInterface interface;
   appkit::Application& application = interface.application();
   const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignalWithWindow, &application),
                                  g_unix_signal_add(SIGTERM, &onTerminationSignalWithWindow, &application)};
   host::ScriptHost::Options options{line.scriptArguments, false, [&application](int code) { application.stop(code); }};
+  if (host::RootView* rootView = interface.scriptRootView()) {
+    views.attachTo(*rootView);
+    options.views = &views;
+  }
   const auto failure = interface.delegate().startScript(std::move(options));
   if (failure) {
     std::cerr << "corvanto: " << *failure << "\n";

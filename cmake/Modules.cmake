@@ -14,9 +14,10 @@ endfunction()
 # tests from sharing the two cores with other tests, whose time-outs they would otherwise test.
 # GUI marks tests that drive GTK under Xvfb: the TSan build lists them as disabled, since GTK,
 # GLib and pango are not instrumented and take their locks across libraries in ways
-# ThreadSanitizer misreads (lock in one library, unlock in another).
+# ThreadSanitizer misreads (lock in one library, unlock in another). RESOURCE_LOCK names a
+# resource that the tests of several executables must not use at the same time.
 function(corvanto_test name)
-  cmake_parse_arguments(T "RUN_SERIAL;GUI" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL;GUI" "RESOURCE_LOCK" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   set(serial FALSE)
@@ -27,5 +28,10 @@ function(corvanto_test name)
   if(T_GUI AND CORVANTO_SANITIZER STREQUAL "thread")
     set(disabled TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial} DISABLED ${disabled})
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial} DISABLED ${disabled} ${lock})
 endfunction()

@@ -10,6 +10,7 @@ async function main() {
   const settings = await loadSettings(host.argv);
   const serverName = await host.modules.DeviceInfo.getHostName();
   const catalog = await Catalog.open();
+  const libraryWindow = host.ui ? new LibraryWindow(host.ui) : null;
   Log.info('Library: ' + settings.folders.join(', '));
 
   let record = await buildRecord(settings, catalog, serverName);
@@ -17,6 +18,7 @@ async function main() {
   const addresses = (await host.modules.DeviceInfo.getIPv4Addresses()).map((entry) => entry.address);
   const urls = ['127.0.0.1', ...addresses].map((address) => 'http://' + address + ':' + port + '/list');
   Log.info('Serving ' + record.items.length + ' videos on port ' + port + ': ' + urls.join(' '));
+  if (libraryWindow) libraryWindow.show(record, port);
 
   if (settings.announce) {
     await new Announcer(serverName, port).start().catch((error) => Log.error('cannot announce: ' + error.message));
@@ -31,6 +33,7 @@ async function main() {
       if (JSON.stringify(next) !== JSON.stringify(record)) {
         record = next;
         await loadRecord(record);
+        if (libraryWindow) libraryWindow.show(record, port);
         Log.info('Library changed: serving ' + record.items.length + ' videos');
       }
     } catch (error) {

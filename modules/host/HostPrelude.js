@@ -74,7 +74,101 @@
     });
   }
 
+  // host.ui: retained views, each a handle on a native view named by its tag. Functions given
+  // as properties stay here; the native side only learns whether a handler is set.
+  const viewHandles = new Map();
+  const viewHandlers = new Map();
+
+  function splitProps(props) {
+    if (props === undefined || props === null) return { text: '{}', functions: {} };
+    if (typeof props !== 'object' || Array.isArray(props)) throw new TypeError('view properties must be an object');
+    const plain = {};
+    const functions = {};
+    for (const [name, value] of Object.entries(props)) {
+      if (typeof value === 'function') {
+        functions[name] = value;
+        plain[name] = true;
+      } else {
+        if (value === null || value === undefined) functions[name] = null;
+        plain[name] = value === undefined ? null : value;
+      }
+    }
+    return { text: JSON.stringify(plain), functions };
+  }
+
+  function keepHandlers(tag, functions) {
+    if (!viewHandlers.has(tag)) viewHandlers.set(tag, new Map());
+    const table = viewHandlers.get(tag);
+    for (const [name, fn] of Object.entries(functions)) {
+      if (fn) table.set(name, fn);
+      else table.delete(name);
+    }
+  }
+
+  class View {
+    constructor(tag, kind) {
+      this._tag = tag;
+      this._kind = kind;
+    }
+    get tag() {
+      return this._tag;
+    }
+    get kind() {
+      return this._kind;
+    }
+    set(props) {
+      const { text, functions } = splitProps(props);
+      native.uiSet(this._tag, text);
+      keepHandlers(this._tag, functions);
+      return this;
+    }
+    append(child) {
+      return this.insert(child, -1);
+    }
+    insert(child, index) {
+      if (!(child instanceof View)) throw new TypeError('only a view made by host.ui.create can be placed');
+      native.uiInsert(this._tag, child._tag, index === undefined ? -1 : Number(index) | 0);
+      return this;
+    }
+    remove() {
+      native.uiRemove(this._tag);
+    }
+    focus() {
+      return JSON.parse(native.uiCommand(this._tag, 'focus', '[]'));
+    }
+    scrollTo(index) {
+      native.uiCommand(this._tag, 'scrollTo', JSON.stringify([index]));
+    }
+  }
+
+  function viewHandle(tag, kind) {
+    if (!viewHandles.has(tag)) viewHandles.set(tag, new View(tag, kind));
+    return viewHandles.get(tag);
+  }
+
+  const ui = native.hasViews
+    ? Object.freeze({
+        root: viewHandle(native.uiRoot(), 'view'),
+        create(kind, props) {
+          const { text, functions } = splitProps(props);
+          const tag = JSON.parse(native.uiCreate(String(kind), text));
+          keepHandlers(tag, functions);
+          return viewHandle(tag, String(kind));
+        },
+        setStyleSheet(css) {
+          native.uiStyleSheet(String(css));
+        },
+        showMenu(items, point) {
+          if (!Array.isArray(items)) throw new TypeError('host.ui.showMenu: the items must be an array');
+          const at = point || {};
+          const id = native.uiShowMenu(JSON.stringify(items), Number(at.x) || 0, Number(at.y) || 0);
+          return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+        },
+      })
+    : null;
+
   global.host = Object.freeze({
+    ui,
     modules: Object.freeze(modules),
     addListener,
     argv: Object.freeze(JSON.parse(native.argv())),
@@ -138,6 +232,18 @@
       if (timer.repeats) native.startTimer(id, timer.ms);
       else timers.delete(id);
       timer.fn(...timer.args);
+    },
+    viewEvent(tag, eventName, bodyText) {
+      if (eventName === 'release') {
+        viewHandles.delete(tag);
+        viewHandlers.delete(tag);
+        return;
+      }
+      const fn = viewHandlers.has(tag) && viewHandlers.get(tag).get(eventName);
+      if (!fn) return;
+      const body = JSON.parse(bodyText);
+      if (eventName === 'onBindCell') fn(viewHandle(body.cell, 'view'), body.index);
+      else fn(body);
     },
     describe,
     onUnhandledRejection(_, reason) {

@@ -193,6 +193,99 @@ struct ScriptHost::Callbacks {
     return makeString(context, jsonText(Value{{"stdout", ::isatty(1) == 1}, {"stderr", ::isatty(2) == 1}}));
   }
 
+  // host.ui: each answers what the views answer, or throws the TypeError of a refusal.
+  static ScriptViews* viewsOf(JSContextRef context, JSValueRef* exception) {
+    ScriptViews* views = hostOf(context).options_.views;
+    if (!views) *exception = makeTypeError(context, "host.ui: there is no window");
+    return views;
+  }
+  static JSValueRef viewResult(JSContextRef context, const ScriptViews::Result& result, JSValueRef* exception) {
+    if (const auto* refusal = std::get_if<std::string>(&result)) {
+      *exception = makeTypeError(context, *refusal);
+      return JSValueMakeUndefined(context);
+    }
+    return makeString(context, jsonText(std::get<Value>(result)));
+  }
+  static JSValueRef viewRefusal(JSContextRef context, const std::optional<std::string>& refusal,
+                                JSValueRef* exception) {
+    if (refusal) *exception = makeTypeError(context, *refusal);
+    return JSValueMakeUndefined(context);
+  }
+  static Value parsed(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
+    return Value::parse(argument(context, count, arguments, index), nullptr, false);
+  }
+  static int tagArgument(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
+    return static_cast<int>(number(context, count, arguments, index));
+  }
+
+  static JSValueRef uiRoot(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                           JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    return views ? JSValueMakeNumber(context, views->rootView()) : JSValueMakeUndefined(context);
+  }
+  static JSValueRef uiCreate(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                             const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    return viewResult(context,
+                      views->create(argument(context, count, arguments, 0), parsed(context, count, arguments, 1)),
+                      exception);
+  }
+  static JSValueRef uiSet(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
+                          JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    return viewRefusal(
+        context, views->set(tagArgument(context, count, arguments, 0), parsed(context, count, arguments, 1)),
+        exception);
+  }
+  static JSValueRef uiInsert(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                             const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    return viewRefusal(context,
+                       views->insert(tagArgument(context, count, arguments, 0), tagArgument(context, count, arguments, 1),
+                                     tagArgument(context, count, arguments, 2)),
+                       exception);
+  }
+  static JSValueRef uiRemove(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                             const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    return viewRefusal(context, views->remove(tagArgument(context, count, arguments, 0)), exception);
+  }
+  static JSValueRef uiCommand(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                              const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    return viewResult(context,
+                      views->command(tagArgument(context, count, arguments, 0), argument(context, count, arguments, 1),
+                                     parsed(context, count, arguments, 2)),
+                      exception);
+  }
+  static JSValueRef uiStyleSheet(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                                 const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    return viewRefusal(context, views->setStyleSheet(argument(context, count, arguments, 0)), exception);
+  }
+  static JSValueRef uiShowMenu(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                               const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    ScriptHost& host = hostOf(context);
+    const int id = host.nextCallId_++;
+    std::weak_ptr<ScriptHost*> weak = host.self_;
+    views->showMenu(parsed(context, count, arguments, 0), number(context, count, arguments, 1),
+                    number(context, count, arguments, 2), [weak, id](Value chosen) {
+                      // Settled from the main loop, never inside the call that shows the menu.
+                      dispatch::mainQueue().async([weak, id, chosen = std::move(chosen)] {
+                        if (auto self = weak.lock()) (*self)->settle(id, chosen);
+                      });
+                    });
+    return JSValueMakeNumber(context, id);
+  }
+
   static JSValueRef headless(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
                              JSValueRef*) {
     return JSValueMakeBoolean(context, hostOf(context).options_.headless);
@@ -209,6 +302,12 @@ ScriptHost::ScriptHost(Bridge& bridge, Options options)
   JSObjectSetPrivate(JSContextGetGlobalObject(context_), this);
   installPrelude();
 
+  if (options_.views) {
+    // Views raise their events on the main thread, inside GTK's handling: the script runs now.
+    options_.views->setEventSink([this](int tag, const std::string& event, const Value& body) {
+      dispatchViewEvent(tag, event, body);
+    });
+  }
   std::weak_ptr<ScriptHost*> weak = self_;
   bridge_.setEventHandler([weak](const std::string& module, const std::string& event, const Value& body) {
     dispatch::mainQueue().async([weak, module, event, body] {
@@ -224,7 +323,9 @@ ScriptHost::~ScriptHost() {
     g_source_unref(source);
   }
   timers_.clear();
-  for (JSObjectRef function : {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_}) {
+  if (options_.views) options_.views->setEventSink(nullptr);
+  for (JSObjectRef function :
+       {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_, viewEventFunction_}) {
     if (function) JSValueUnprotect(context_, function);
   }
   JSObjectSetPrivate(JSContextGetGlobalObject(context_), nullptr);
@@ -246,8 +347,21 @@ void ScriptHost::installPrelude() {
       {"argv", &Callbacks::argv},
       {"headless", &Callbacks::headless},
       {"terminal", &Callbacks::terminal},
+      {"uiRoot", &Callbacks::uiRoot},
+      {"uiCreate", &Callbacks::uiCreate},
+      {"uiSet", &Callbacks::uiSet},
+      {"uiInsert", &Callbacks::uiInsert},
+      {"uiRemove", &Callbacks::uiRemove},
+      {"uiCommand", &Callbacks::uiCommand},
+      {"uiStyleSheet", &Callbacks::uiStyleSheet},
+      {"uiShowMenu", &Callbacks::uiShowMenu},
   };
   JSObjectRef native = JSObjectMake(context_, nullptr, nullptr);
+  {
+    JsString key("hasViews");
+    JSObjectSetProperty(context_, native, key.get(), JSValueMakeBoolean(context_, options_.views != nullptr),
+                        kJSPropertyAttributeReadOnly, nullptr);
+  }
   for (const auto& [name, callback] : hooks) {
     JsString key(name);
     JSObjectSetProperty(context_, native, key.get(), JSObjectMakeFunctionWithCallback(context_, key.get(), callback),
@@ -271,7 +385,9 @@ void ScriptHost::installPrelude() {
   dispatchEventFunction_ = property(context_, hooksRef, "dispatchEvent");
   fireTimerFunction_ = property(context_, hooksRef, "fireTimer");
   describeFunction_ = property(context_, hooksRef, "describe");
-  for (JSObjectRef function : {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_}) {
+  viewEventFunction_ = property(context_, hooksRef, "viewEvent");
+  for (JSObjectRef function :
+       {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_, viewEventFunction_}) {
     JSValueProtect(context_, function);
   }
   JSGlobalContextSetUnhandledRejectionCallback(context_, property(context_, hooksRef, "onUnhandledRejection"),
@@ -328,6 +444,11 @@ void ScriptHost::settle(int id, const Settlement& settlement) {
 void ScriptHost::dispatchEvent(const std::string& module, const std::string& event, const Value& body) {
   callPrelude(dispatchEventFunction_,
               {makeString(context_, module), makeString(context_, event), makeString(context_, jsonText(body))});
+}
+
+void ScriptHost::dispatchViewEvent(int tag, const std::string& event, const Value& body) {
+  callPrelude(viewEventFunction_,
+              {JSValueMakeNumber(context_, tag), makeString(context_, event), makeString(context_, jsonText(body))});
 }
 
 void ScriptHost::startTimer(int id, unsigned milliseconds) {

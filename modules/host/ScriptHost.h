@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bridge.h"
+#include "ScriptViews.h"
 
 #include <functional>
 #include <map>
@@ -27,6 +28,8 @@ class ScriptHost {
     bool headless = true;
     // host.exit(code); the owner ends the main loop.
     std::function<void(int)> exit;
+    // The window's views behind host.ui; without them host.ui is null. They outlive the host.
+    ScriptViews* views = nullptr;
   };
 
   ScriptHost(Bridge& bridge, Options options);
@@ -47,6 +50,7 @@ class ScriptHost {
   void installPrelude();
   void settle(int id, const Settlement& settlement);
   void dispatchEvent(const std::string& module, const std::string& event, const Value& body);
+  void dispatchViewEvent(int tag, const std::string& event, const Value& body);
   void startTimer(int id, unsigned milliseconds);
   void stopTimer(int id);
   void fireTimer(int id);
@@ -62,6 +66,7 @@ class ScriptHost {
   JSObjectRef dispatchEventFunction_ = nullptr;
   JSObjectRef fireTimerFunction_ = nullptr;
   JSObjectRef describeFunction_ = nullptr;
+  JSObjectRef viewEventFunction_ = nullptr;
   int nextCallId_ = 1;
   std::map<int, GSource*> timers_;
   // Tasks posted to the main queue hold a weak reference: one that runs after the host is

@@ -439,6 +439,11 @@ Event Window::mouseEvent(GdkEvent* gdkEvent) const {
   return event;
 }
 
+const Event* Window::keyEventFor(GdkEvent* event) const {
+  if (event == nullptr || event != internals_->builtFor || internals_->builtIsIgnored) return nullptr;
+  return &internals_->built;
+}
+
 Point Window::mouseLocationOutsideOfEventStream() const {
   if (!gtkWindow_) return {};
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow_->gobj()));

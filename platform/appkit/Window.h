@@ -126,6 +126,10 @@ class Window : public Responder {
   // The AppKit event of a GDK button or motion event of this window (a press, release or drag
   // of the left or right button; motion with no button is MouseMoved).
   Event mouseEvent(GdkEvent* event) const;
+  // The AppKit event the window made of this GDK key event when its capture phase saw it
+  // (every key event of the window passes there first), for widgets that handle keys in the
+  // bubble phase; null for any other event and for a held modifier key, which changes nothing.
+  const Event* keyEventFor(GdkEvent* event) const;
 
   Gtk::Window& gtkWindow() const;
 

@@ -1,0 +1,120 @@
+#include "CollectionView.h"
+
+#include "GenericView.h"
+#include "ViewHost.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/noselection.h>
+
+#include <algorithm>
+
+namespace corvanto::host::views {
+namespace {
+
+constexpr int kMostColumns = 64;
+
+}  // namespace
+
+CollectionView::CollectionView(ViewHost& host, int tag)
+    : ScriptView(host, tag, "grid", std::make_unique<Frame>()),
+      scrolled_(static_cast<Frame&>(widget())),
+      items_(Gtk::StringList::create({})),
+      factory_(Gtk::SignalListItemFactory::create()) {
+  factory_->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    GenericView& cell = this->host().makeCell(*this);
+    cell.widget().set_size_request(minCellWidth_, cellHeight_);
+    item->set_child(cell.widget());
+    cells_[item.get()] = &cell;
+  });
+  factory_->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    const auto found = cells_.find(item.get());
+    if (found == cells_.end() || !hasHandler("onBindCell")) return;
+    emit("onBindCell", Value{{"cell", found->second->tag()}, {"index", item->get_position()}});
+  });
+  factory_->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    const auto found = cells_.find(item.get());
+    if (found == cells_.end()) return;
+    GenericView* cell = found->second;
+    cells_.erase(found);
+    item->unset_child();
+    this->host().dropCell(*cell);
+  });
+  grid_.set_model(Gtk::NoSelection::create(items_));
+  grid_.set_factory(factory_);
+  scrolled_.widthChanged = [this](int) {
+    // Changing the grid while GTK allocates it would lay it out again inside the allocation.
+    if (!fitting_.connected()) {
+      fitting_ = Glib::signal_idle().connect([this] {
+        fitColumns();
+        return false;
+      });
+    }
+  };
+  scrolled_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scrolled_.set_child(grid_);
+}
+
+void CollectionView::Frame::size_allocate_vfunc(int width, int height, int baseline) {
+  Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+  if (width != width_) {
+    width_ = width;
+    if (widthChanged) widthChanged(width);
+  }
+}
+
+void CollectionView::fitColumns() {
+  const int columns = std::clamp(scrolled_.get_width() / std::max(1, minCellWidth_), 1, kMostColumns);
+  if (static_cast<int>(grid_.get_max_columns()) != columns) grid_.set_max_columns(static_cast<unsigned>(columns));
+}
+
+CollectionView::~CollectionView() {
+  fitting_.disconnect();
+  // Tears every cell down while the grid's bookkeeping is still whole.
+  grid_.set_model({});
+  for (const auto& [item, cell] : cells_) host().dropCell(*cell);
+  cells_.clear();
+}
+
+bool CollectionView::applyProperty(const std::string& name, const Value& value) {
+  if (name == "count") {
+    const double count = value.is_null() ? 0 : numberProperty(name, value);
+    setCount(static_cast<unsigned>(std::clamp(count, 0.0, 1e8)));
+  } else if (name == "minCellWidth") {
+    minCellWidth_ = value.is_null() ? 160 : static_cast<int>(std::max(1.0, numberProperty(name, value)));
+    for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, cellHeight_);
+    fitColumns();
+  } else if (name == "cellHeight") {
+    cellHeight_ = value.is_null() ? -1 : static_cast<int>(std::max(1.0, numberProperty(name, value)));
+    for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, cellHeight_);
+  } else if (name == "onBindCell") {
+    setHandler(name, value);
+  } else {
+    return ScriptView::applyProperty(name, value);
+  }
+  return true;
+}
+
+void CollectionView::setCount(unsigned count) {
+  const unsigned current = items_->get_n_items();
+  if (count > current) {
+    items_->splice(current, 0, std::vector<Glib::ustring>(count - current));
+  } else if (count < current) {
+    items_->splice(count, current - count, {});
+  }
+}
+
+Value CollectionView::command(const std::string& name, const Value& arguments) {
+  if (name == "scrollTo") {
+    const Value index = arguments.is_array() && !arguments.empty() ? arguments[0] : Value();
+    const double position = numberProperty("scrollTo's index", index);
+    if (position < 0 || position >= items_->get_n_items()) {
+      throw PropertyError("scrollTo: index " + index.dump() + " is outside the grid's " +
+                          std::to_string(items_->get_n_items()) + " items");
+    }
+    grid_.activate_action("list.scroll-to-item", Glib::Variant<guint32>::create(static_cast<guint32>(position)));
+    return Value();
+  }
+  return ScriptView::command(name, arguments);
+}
+
+}  // namespace corvanto::host::views

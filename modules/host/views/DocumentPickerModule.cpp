@@ -1,0 +1,76 @@
+#include "DocumentPickerModule.h"
+
+#include "modules/host/ModuleRegistry.h"
+#include "modules/host/Rejection.h"
+
+#include "platform/dispatch/MainQueue.h"
+
+#include <gdkmm/display.h>
+#include <giomm/file.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/filechoosernative.h>
+#include <gtkmm/window.h>
+
+namespace corvanto::host::views {
+namespace {
+
+constexpr std::int64_t kNoDisplay = -1;
+constexpr std::int64_t kAlreadyOpen = -2;
+
+// The window the chooser belongs to: the one with the focus, else any.
+Gtk::Window* ownerWindow() {
+  Gtk::Window* any = nullptr;
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (!window->get_visible()) continue;
+    if (window->is_active()) return window;
+    if (!any) any = window;
+  }
+  return any;
+}
+
+}  // namespace
+
+std::shared_ptr<dispatch::Queue> DocumentPickerModule::methodQueue() const {
+  // The main queue lives for the whole process; nothing is owned here.
+  return std::shared_ptr<dispatch::Queue>(std::shared_ptr<void>(), &dispatch::mainQueue());
+}
+
+std::vector<Method> DocumentPickerModule::methods() {
+  return {
+      asyncMethod("pickFolders", {}, [](const Arguments&, Promise promise) {
+        static Glib::RefPtr<Gtk::FileChooserNative> open;
+        if (!gdk_display_get_default()) {
+          promise.reject(makeRejection(kDocumentPickerErrorDomain, kNoDisplay,
+                                                   "there is no window to choose folders from"));
+          return;
+        }
+        if (open) {
+          promise.reject(makeRejection(kDocumentPickerErrorDomain, kAlreadyOpen,
+                                                   "the folder chooser is already open"));
+          return;
+        }
+        open = Gtk::FileChooserNative::create("Choose video folders", Gtk::FileChooser::Action::SELECT_FOLDER);
+        open->set_select_multiple(true);
+        open->set_modal(true);
+        if (Gtk::Window* owner = ownerWindow()) open->set_transient_for(*owner);
+        open->signal_response().connect([promise](int response) {
+          Value paths = Value::array();
+          if (response == Gtk::ResponseType::ACCEPT) {
+            auto files = open->get_files();
+            for (guint i = 0; i < files->get_n_items(); ++i) {
+              auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i));
+              if (file && !file->get_path().empty()) paths.push_back(file->get_path());
+            }
+          }
+          open->hide();
+          open.reset();
+          promise.resolve(std::move(paths));
+        });
+        open->show();
+      }),
+  };
+}
+
+CORVANTO_EXPORT_MODULE(DocumentPickerModule);
+
+}  // namespace corvanto::host::views

@@ -1,0 +1,35 @@
+#include "InputView.h"
+
+namespace corvanto::host::views {
+
+InputView::InputView(ViewHost& host, int tag)
+    : ScriptView(host, tag, "input", std::make_unique<Gtk::Entry>()), entry_(static_cast<Gtk::Entry&>(widget())) {
+  entry_.signal_changed().connect([this] {
+    if (!settingValue_ && hasHandler("onChangeText")) emit("onChangeText", Value{{"text", entry_.get_text()}});
+  });
+  entry_.signal_activate().connect([this] {
+    if (hasHandler("onSubmit")) emit("onSubmit", Value{{"text", entry_.get_text()}});
+  });
+}
+
+bool InputView::applyProperty(const std::string& name, const Value& value) {
+  if (name == "value") {
+    const std::string text = value.is_null() ? "" : stringProperty(name, value);
+    if (entry_.get_text().raw() != text) {
+      settingValue_ = true;
+      entry_.set_text(text);
+      settingValue_ = false;
+    }
+  } else if (name == "placeholder") {
+    entry_.set_placeholder_text(value.is_null() ? "" : stringProperty(name, value));
+  } else if (name == "secure") {
+    entry_.set_visibility(value.is_null() || !booleanProperty(name, value));
+  } else if (name == "onChangeText" || name == "onSubmit") {
+    setHandler(name, value);
+  } else {
+    return ScriptView::applyProperty(name, value);
+  }
+  return true;
+}
+
+}  // namespace corvanto::host::views

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ScriptView.h"
+
+#include <gtkmm/entry.h>
+
+namespace corvanto::host::views {
+
+// A one-line text field: `value`, `placeholder`, `secure`; onChangeText({text}) on every edit
+// by the user, onSubmit({text}) on Return.
+class InputView final : public ScriptView {
+ public:
+  InputView(ViewHost& host, int tag);
+
+ protected:
+  bool applyProperty(const std::string& name, const Value& value) override;
+
+ private:
+  Gtk::Entry& entry_;
+  // Set while the script changes the text, so that its own change is not reported back.
+  bool settingValue_ = false;
+};
+
+}  // namespace corvanto::host::views

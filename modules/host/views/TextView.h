@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ScriptView.h"
+
+#include <gtkmm/label.h>
+
+namespace corvanto::host::views {
+
+// Text: a label with `text`, `lines` (the most it shows), `ellipsize`, `wrap` and `selectable`.
+class TextView final : public ScriptView {
+ public:
+  TextView(ViewHost& host, int tag);
+
+ protected:
+  bool applyProperty(const std::string& name, const Value& value) override;
+
+ private:
+  Gtk::Label& label_;
+};
+
+}  // namespace corvanto::host::views

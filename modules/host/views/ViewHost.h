@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ImageLoader.h"
+
+#include "modules/host/ScriptViews.h"
+
+#include "platform/appkit/Event.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/popovermenu.h>
+#include <giomm/simpleactiongroup.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace corvanto::appkit {
+class View;
+class Window;
+}  // namespace corvanto::appkit
+
+namespace corvanto::host::views {
+
+class ScriptView;
+class GenericView;
+class CollectionView;
+
+// The script's views over GTK: makes them by kind, keeps them by tag, applies the script's
+// style sheet to the display, delivers right-button presses and keys to the nearest handler,
+// drags the window and shows menus. Its root view is a generic view that fills the script root
+// view of a window.
+class ViewHost final : public ScriptViews {
+ public:
+  ViewHost();
+  ~ViewHost() override;
+
+  // Fills the script root view with the root view; the window's events reach the views from
+  // then on. The root view leaves it when the host goes, unless it went first.
+  void attachTo(appkit::View& scriptRootView);
+  Gtk::Widget& rootWidget();
+
+  void setEventSink(EventSink sink) override;
+  int rootView() const override { return rootTag_; }
+  Result create(const std::string& kind, const Value& props) override;
+  std::optional<std::string> set(int tag, const Value& props) override;
+  std::optional<std::string> insert(int parent, int child, int index) override;
+  std::optional<std::string> remove(int tag) override;
+  Result command(int tag, const std::string& name, const Value& arguments) override;
+  std::optional<std::string> setStyleSheet(const std::string& css) override;
+  void showMenu(const Value& items, double x, double y, std::function<void(Value)> chosen) override;
+
+  // For the views.
+  void emit(int tag, const std::string& event, const Value& body);
+  ImageLoader& images() { return images_; }
+  GenericView& makeCell(CollectionView& grid);
+  void dropCell(GenericView& cell);
+  // The window the views are in, or null.
+  appkit::Window* window() const;
+  // From a left press (a GDK event): tracks the left drags and the release; a drag of 5 points
+  // on either axis hands the window to the window manager, which moves it with the pointer.
+  void trackWindowDrag(GdkEvent* press);
+  // The view whose widget is this one or holds it; null outside the script's views.
+  ScriptView* viewAt(Gtk::Widget* widget) const;
+
+ private:
+  struct Menu;
+
+  ScriptView* find(int tag) const;
+  ScriptView& add(std::unique_ptr<ScriptView> view);
+  // Takes the view and everything under it out of the tree at once and destroys them once the
+  // event being handled is over: a handler may remove the very view that called it.
+  void discard(ScriptView& view);
+  void sweep();
+  void onRightButton(bool press, double x, double y);
+  // A key event that bubbled up from the focused view: answers whether a view claimed it.
+  bool onKey(GdkEvent* event);
+  void closeMenu();
+
+  int nextTag_ = 1;
+  int rootTag_ = 0;
+  EventSink sink_;
+  ImageLoader images_;
+  std::unordered_map<int, std::unique_ptr<ScriptView>> views_;
+  std::unordered_map<const Gtk::Widget*, ScriptView*> byWidget_;
+  std::vector<std::unique_ptr<ScriptView>> discarded_;
+  sigc::connection sweep_;
+  Glib::RefPtr<Gtk::CssProvider> styleSheet_;
+  Glib::RefPtr<Gtk::GestureClick> rightButton_;
+  Glib::RefPtr<Gtk::EventControllerKey> keys_;
+  appkit::View* scriptRootView_ = nullptr;
+  Gtk::Box* holder_ = nullptr;
+  int rightPressTag_ = 0;
+  std::unique_ptr<Menu> menu_;
+  sigc::connection menuClosing_;
+};
+
+}  // namespace corvanto::host::views
