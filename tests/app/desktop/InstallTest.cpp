@@ -15,13 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void expectSucceeds(const ProcessResult& result, const std::string& what) {
   EXPECT_EQ(result.status, 0) << what << "\n" << result.out << result.err;
   EXPECT_EQ(result.err, "") << what;

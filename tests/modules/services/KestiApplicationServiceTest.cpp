@@ -20,13 +20,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDomain = "com.kesti.corvanto.KestiApplicationService";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);
