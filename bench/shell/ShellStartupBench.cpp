@@ -4,23 +4,22 @@
 // with an empty library and the bare GTK window, and measures for each the time from exec to
 // the first drawn frame (the first damage X reports on a window of the process) and the
 // resident memory one second later. Prints medians and corvanto's ratios to the bare window.
+#include "FrameWatch.h"
 #include "tests/support/GuiSession.h"
 #include "tests/support/Subprocess.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
-
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using corvanto::bench::FrameWatch;
+using corvanto::bench::median;
+using corvanto::bench::residentMb;
 using corvanto::testing::GuiSession;
 using corvanto::testing::Subprocess;
 using namespace std::chrono_literals;
@@ -33,67 +32,11 @@ struct Sample {
   double residentMb = 0;
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double residentMb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-// Watches the screen for windows: every new top-level window gets a damage object, so the
-// first drawing into it shows as an event.
-class FrameWatch {
- public:
-  explicit FrameWatch(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
-    if (!x_ || !XDamageQueryExtension(x_, &damageEvent_, &damageError_)) {
-      std::fprintf(stderr, "no X DAMAGE extension on %s\n", display.c_str());
-      std::exit(1);
-    }
-    // A window may be gone before its damage object is made: that is no reason to stop.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
-    XSync(x_, False);
-  }
-  ~FrameWatch() { XCloseDisplay(x_); }
-
-  // Waits for the first damage on a window created after the call began; false on time-out.
-  bool waitForFirstFrame(std::chrono::seconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    std::vector<Damage> damages;
-    bool drawn = false;
-    while (!drawn && Clock::now() < deadline) {
-      while (!drawn && XPending(x_)) {
-        XEvent event;
-        XNextEvent(x_, &event);
-        if (event.type == CreateNotify) {
-          damages.push_back(XDamageCreate(x_, event.xcreatewindow.window, XDamageReportNonEmpty));
-        } else if (event.type == damageEvent_ + XDamageNotify) {
-          drawn = true;
-        }
-      }
-      if (!drawn) std::this_thread::sleep_for(1ms);
-    }
-    for (Damage damage : damages) XDamageDestroy(x_, damage);
-    XSync(x_, True);
-    return drawn;
-  }
-
- private:
-  Display* x_;
-  int damageEvent_ = 0;
-  int damageError_ = 0;
-};
-
 Sample measure(const GuiSession& session, FrameWatch& watch, const std::vector<std::string>& argv,
                const std::map<std::string, std::string>& extra) {
   auto environment = session.environment();
   environment.insert(extra.begin(), extra.end());
+  watch.restart();
   const auto start = Clock::now();
   Subprocess process(argv, environment);
   if (!watch.waitForFirstFrame(60s)) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace corvanto::bench {
+
+// The median of a run's samples.
+double median(std::vector<double> values);
+
+// VmRSS of a live process, in MB; 0 when it cannot be read.
+double residentMb(pid_t pid);
+
+// Watches a display for drawing: every top-level window created after restart() gets a damage
+// object, so each frame drawn into it shows as an event. Meant for a session without a window
+// manager, where every top-level window is the program's own.
+class FrameWatch {
+ public:
+  using WallClock = std::chrono::system_clock;
+
+  explicit FrameWatch(const std::string& display);
+  ~FrameWatch();
+  FrameWatch(const FrameWatch&) = delete;
+  FrameWatch& operator=(const FrameWatch&) = delete;
+
+  // Forgets the windows watched so far and what X reported about them: call it before
+  // starting the program to watch.
+  void restart();
+  // Handles what X has reported since the last call; answers when each frame was seen here.
+  std::vector<WallClock::time_point> poll();
+  // Waits for the first frame of a window created since restart(); false on time-out. The
+  // window stays watched.
+  bool waitForFirstFrame(std::chrono::seconds timeout);
+
+ private:
+  Display* x_;
+  int damageEvent_ = 0;
+  int damageError_ = 0;
+  std::vector<Damage> damages_;
+};
+
+}  // namespace corvanto::bench
