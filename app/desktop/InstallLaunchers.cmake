@@ -2,7 +2,7 @@
 # ${CMAKE_INSTALL_PREFIX}/bin/corvanto and installs them (file(INSTALL) honours DESTDIR).
 set(program "${CMAKE_INSTALL_PREFIX}/bin/corvanto")
 
-# Desktop Entry Specification, "The Exec key": a quoted argument escapes `"`, "`", "$" and "\"
+# freedesktop.org desktop entry format, "The Exec key": a quoted argument escapes `"`, "`", "$" and "\"
 # with a backslash, a literal "%" is "%%", and the value as a string escapes "\" once more.
 set(quoted "${program}")
 string(REPLACE "\\" "\\\\" quoted "${quoted}")
