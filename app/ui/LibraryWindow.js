@@ -305,8 +305,11 @@ class LibraryWindow {
   }
 
   addFolder() {
-    host.modules.DocumentPicker.pickFolders().then((chosen) => {
-      const folders = this.service.settings.folders;
+    host.modules.DocumentPicker.pickFolders().then(async (chosen) => {
+      const settings = this.service.settings;
+      // A videos folder the desktop never made is no folder of the user's.
+      const keepDefault = settings.foldersChosen || (await host.modules.FileSystem.exists(settings.folders[0]));
+      const folders = keepDefault ? settings.folders : [];
       const added = chosen.filter((folder) => !folders.includes(folder));
       if (added.length === 0) return null;
       return this.service.setFolders([...folders, ...added]);
