@@ -158,11 +158,10 @@ class LibraryWindow {
 
   libraryChanged() {
     if (this.redrawTimer) return;
-    // The first change draws at once, so a cached library shows without waiting.
-    const wait = this.drawnOnce ? LIBRARY_REDRAW_MS : 0;
+    // Only a scan waits: a cached library and the user's own changes show at once.
+    const wait = this.progress ? LIBRARY_REDRAW_MS : 0;
     this.redrawTimer = setTimeout(() => {
       this.redrawTimer = null;
-      this.drawnOnce = true;
       this.model.setEntries(this.service.visibleEntries());
       this.showLibrary();
       this.settings.refresh();
