@@ -22,12 +22,15 @@ using namespace std::chrono_literals;
 // four columns of cards.
 constexpr int kThumbnailLeft = 28, kThumbnailTop = 106, kThumbnailWidth = 243, kThumbnailHeight = 129;
 constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
-constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34;
+constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73;
+// In the settings panel, with one folder, one hidden video and one file that cannot be read.
+constexpr int kShowAgainX = 1032, kShowAgainY = 605, kRescanX = 990, kRescanY = 478;
 constexpr int kVideos = 40;
 
 bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
 // The theme's selection colour (Adwaita's blue in light and dark).
 bool isAccent(Image::Rgb p) { return p.b > 170 && p.r < 130 && p.b - p.r > 90; }
+int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
 
 // One library of generated videos for every run: 38 "Clip NN" and two "Gamma Ray N" (the
 // second the largest file), and one file that is no video.
@@ -288,6 +291,41 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   EXPECT_TRUE(fs::exists(library.path("Clip 01.mp4")));
   EXPECT_EQ(storedSettings()["hidden"], json::array({library.path("Clip 01.mp4").string()}));
 
+  // The settings panel: the hidden video comes back, and a new rescan interval is kept.
+  click(kSettingsButtonX, kHeaderButtonY);
+  session_.xdotool({"mousemove", "0", "0"});
+  image = screen("settings");
+  EXPECT_NE(image.pixel(left_ + 1000, top_ + 150), image.pixel(left_ + 400, top_ + 20)) << "no settings panel";
+  click(kShowAgainX, kShowAgainY);
+  EXPECT_EQ(storedSettings()["hidden"], json::array());
+  click(kRescanX, kRescanY, "1", 3);
+  session_.xdotool({"type", "45"});
+  key("Return");
+  EXPECT_EQ(storedSettings()["rescanSeconds"], 45);
+  key("Escape");
+  click(kSortBySizeX, kSortY);
+  EXPECT_EQ(storedSettings()["sort"], "size");
+  // By size: "Gamma Ray 2", then the equal clips by title.
+  clickCard(1);
+  key("Return");
+  EXPECT_EQ(waitForLines(launched(), 4).back(), library.path("Clip 01.mp4").string()) << "still hidden";
+  stop(std::move(corvanto));
+
+  // A second start shows the library from the cached probes, in the order chosen, with no
+  // probing; this time the desktop prefers dark.
+  corvanto = start({{"GTK_THEME", "Adwaita:dark"}});
+  bool probing = false;
+  image = waitForScreen([&](const Image& shot) {
+    probing = probing || showsProgressBar(shot);
+    return thumbnails(shot) == firstCards(12);
+  });
+  EXPECT_EQ(thumbnails(image), firstCards(12));
+  EXPECT_FALSE(probing);
+  image = screen("grid-dark");
+  EXPECT_LT(brightness(image.pixel(left_ + 400, top_ + 20)), 80) << "not dark";
+  key("Right");
+  key("Return");
+  EXPECT_EQ(waitForLines(launched(), 5).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
   stop(std::move(corvanto));
 }
 
