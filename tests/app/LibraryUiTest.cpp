@@ -238,7 +238,10 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
 
   bool progressSeen = false;
   image = waitForScreen([&](const Image& shot) {
-    progressSeen = progressSeen || showsProgressBar(shot);
+    if (!progressSeen && showsProgressBar(shot)) {
+      progressSeen = true;
+      screen("scanning");
+    }
     return thumbnails(shot) == firstCards(12);
   });
   EXPECT_TRUE(progressSeen) << "no progress bar while the folder was read";
