@@ -1,10 +1,10 @@
 #include "FrameWatch.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace corvanto::bench {
 
@@ -24,8 +24,8 @@ double residentMb(pid_t pid) {
 
 FrameWatch::FrameWatch(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
   if (!x_ || !XDamageQueryExtension(x_, &damageEvent_, &damageError_)) {
-    std::fprintf(stderr, "no X DAMAGE extension on %s\n", display.c_str());
-    std::exit(1);
+    if (x_) XCloseDisplay(x_);
+    throw std::runtime_error("no X DAMAGE extension on " + display);
   }
   // A window may be gone before its damage object is made or dropped: no reason to stop.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -41,6 +41,7 @@ FrameWatch::~FrameWatch() {
 void FrameWatch::restart() {
   for (Damage damage : damages_) XDamageDestroy(x_, damage);
   damages_.clear();
+  keyPresses_.clear();
   XSync(x_, True);
 }
 
@@ -55,6 +56,8 @@ std::vector<FrameWatch::WallClock::time_point> FrameWatch::poll() {
       // Emptying the damage makes the next drawing report again.
       XDamageSubtract(x_, reinterpret_cast<XDamageNotifyEvent&>(event).damage, None, None);
       frames.push_back(WallClock::now());
+    } else if (event.type == KeyPress) {
+      keyPresses_.push_back(WallClock::now());
     }
   }
   return frames;
@@ -68,6 +71,27 @@ bool FrameWatch::waitForFirstFrame(std::chrono::seconds timeout) {
     std::this_thread::sleep_for(1ms);
   }
   return false;
+}
+
+bool FrameWatch::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto lastFrame = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!poll().empty()) lastFrame = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() - lastFrame >= quiet) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+void FrameWatch::watchKeyPresses(Window window) {
+  XSelectInput(x_, window, KeyPressMask);
+  XSync(x_, False);
+}
+
+std::vector<FrameWatch::WallClock::time_point> FrameWatch::takeKeyPresses() {
+  return std::exchange(keyPresses_, {});
 }
 
 }  // namespace corvanto::bench

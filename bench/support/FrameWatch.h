@@ -36,12 +36,20 @@ class FrameWatch {
   // Waits for the first frame of a window created since restart(); false on time-out. The
   // window stays watched.
   bool waitForFirstFrame(std::chrono::seconds timeout);
+  // Waits until no frame has been drawn for `quiet`; false when frames still came at `timeout`.
+  bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
+  // Also notes when X delivers a key press to this window (typically the focused one): keys
+  // sent by another program then get a time on the same clock as the frames.
+  void watchKeyPresses(Window window);
+  // The key presses noted since the last call.
+  std::vector<WallClock::time_point> takeKeyPresses();
 
  private:
   Display* x_;
   int damageEvent_ = 0;
   int damageError_ = 0;
   std::vector<Damage> damages_;
+  std::vector<WallClock::time_point> keyPresses_;
 };
 
 }  // namespace corvanto::bench
