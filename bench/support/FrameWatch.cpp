@@ -27,6 +27,12 @@ FrameWatch::FrameWatch(const std::string& display) : x_(XOpenDisplay(display.c_s
     if (x_) XCloseDisplay(x_);
     throw std::runtime_error("no X DAMAGE extension on " + display);
   }
+  int inputEvent = 0, inputError = 0, major = 2, minor = 0;
+  if (!XQueryExtension(x_, "XInputExtension", &inputOpcode_, &inputEvent, &inputError) ||
+      XIQueryVersion(x_, &major, &minor) != Success) {
+    XCloseDisplay(x_);
+    throw std::runtime_error("no XInput 2 on " + display);
+  }
   // A window may be gone before its damage object is made or dropped: no reason to stop.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
@@ -56,7 +62,8 @@ std::vector<FrameWatch::WallClock::time_point> FrameWatch::poll() {
       // Emptying the damage makes the next drawing report again.
       XDamageSubtract(x_, reinterpret_cast<XDamageNotifyEvent&>(event).damage, None, None);
       frames.push_back(WallClock::now());
-    } else if (event.type == KeyPress) {
+    } else if (event.type == GenericEvent && event.xcookie.extension == inputOpcode_ &&
+               event.xcookie.evtype == XI_KeyPress) {
       keyPresses_.push_back(WallClock::now());
     }
   }
@@ -86,7 +93,10 @@ bool FrameWatch::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::mill
 }
 
 void FrameWatch::watchKeyPresses(Window window) {
-  XSelectInput(x_, window, KeyPressMask);
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_KeyPress);
+  XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+  XISelectEvents(x_, window, &mask, 1);
   XSync(x_, False);
 }
 
