@@ -1,4 +1,4 @@
-// corvanto_library_window_bench [--library DIR] CORVANTO
+// corvanto_library_window_bench [--library DIR] [--pictures DIR] CORVANTO
 // In one private X session (Xvfb with no window manager, the cairo renderer, HOME and the XDG
 // folders in a temporary folder), alternately starts corvanto (announcing off) on an empty
 // library folder with fresh app data, and on a library of 10,000 videos with the app data of a
@@ -10,7 +10,9 @@
 //   - resident memory once the window has settled;
 //   - with 10,000 videos, one key typed into the library (it goes to the search field) to the
 //     first frame that shows the filtered grid.
-// Prints medians of 5 runs, the ratios to the empty library and the goals.
+// Prints medians of 5 runs, the ratios to the empty library and the goals. With --pictures, the
+// screens it decided on (thumbnails shown; before the key, filtered grid drawn, settled) are
+// written there as PPM images, the last run's overwriting the earlier ones.
 #include "FrameWatch.h"
 #include "MeasuredProgram.h"
 #include "PreparedLibrary.h"
@@ -55,11 +57,17 @@ constexpr auto kQuiet = 500ms;
 // share of what the key changed: a blinking caret or a fading scrollbar may still differ.
 constexpr long kSettledShare = 10;
 
+// From the key press reaching X: to the first frame drawn after it, and to the filtered grid.
+struct Filtering {
+  double firstFrameMs = 0;
+  double drawnMs = 0;
+};
+
 struct Sample {
   double firstFrameMs = 0;
   double shownMs = 0;
   double residentMb = 0;
-  std::optional<double> filterMs;
+  std::optional<Filtering> filter;
 };
 
 struct Rectangle {
@@ -71,8 +79,9 @@ double ms(WallClock::duration duration) { return std::chrono::duration<double, s
 
 class Bench {
  public:
-  Bench(const std::string& corvanto, const fs::path& libraryFolder)
-      : session_({.windowManager = false, .width = kScreenWidth, .height = kScreenHeight}),
+  Bench(const std::string& corvanto, const fs::path& libraryFolder, const fs::path& pictures)
+      : pictures_(pictures),
+        session_({.windowManager = false, .width = kScreenWidth, .height = kScreenHeight}),
         watch_(session_.display()),
         screen_(session_.display()),
         corvanto_(corvanto),
@@ -127,7 +136,10 @@ class Bench {
       const auto frames = watch_.poll();
       if (!frames.empty()) {
         if (!first) first = frames.front();
-        if (screen_.grab().hasColourBars()) shown = frames.back();
+        if (const Picture picture = screen_.grab(); picture.hasColourBars()) {
+          shown = frames.back();
+          keep(picture, "shown");
+        }
       }
       std::this_thread::sleep_for(1ms);
     }
@@ -136,7 +148,7 @@ class Bench {
     sample.shownMs = ms(*shown - exec);
     watch_.waitForQuiet(kQuiet, 10s);
     sample.residentMb = residentMb(app.pid());
-    sample.filterMs = measureFilter(app, environment);
+    sample.filter = measureFilter(app, environment);
     app.stop();
     return sample;
   }
@@ -168,9 +180,8 @@ class Bench {
   }
 
   // Focuses the window with the pointer outside it (no hover, no tooltip), types the search key
-  // and answers the time from the key press reaching X to the first frame showing the filtered
-  // grid; nothing when the key changed nothing on screen.
-  std::optional<double> measureFilter(const MeasuredProgram& app, const std::map<std::string, std::string>& environment) {
+  // and times the frames after it; nothing when the key changed nothing on screen.
+  std::optional<Filtering> measureFilter(const MeasuredProgram& app, const std::map<std::string, std::string>& environment) {
     const auto window = session_.waitForWindow(app.pid(), 10s);
     if (!window) app.fail("has no visible window");
     const Rectangle frame = geometry(*window);
@@ -221,12 +232,22 @@ class Bench {
       unfilteredReason_ = "the key left the screen as it was";
       return std::nullopt;
     }
+    keep(before, "filter-before");
+    keep(settled, "filter-settled");
     for (const auto& [when, picture] : pictures) {
-      if (picture.differingPixels(settled) * kSettledShare <= changed) return ms(when - *key);
+      if (picture.differingPixels(settled) * kSettledShare <= changed) {
+        keep(picture, "filter-drawn");
+        return Filtering{ms(pictures.front().first - *key), ms(when - *key)};
+      }
     }
     return std::nullopt;
   }
 
+  void keep(const Picture& picture, const std::string& name) const {
+    if (!pictures_.empty()) picture.writePpm((pictures_ / (name + ".ppm")).string());
+  }
+
+  fs::path pictures_;
   GuiSession session_;
   FrameWatch watch_;
   ScreenGrab screen_;
@@ -239,19 +260,23 @@ void printRow(const char* what, double library, double empty, const char* goal) 
   std::printf("%-40s %10.1f %10.1f %7.2f   %s\n", what, library, empty, library / empty, goal);
 }
 
-int benchmark(const std::string& corvanto, const fs::path& libraryFolder) {
-  Bench bench(corvanto, libraryFolder);
+int benchmark(const std::string& corvanto, const fs::path& libraryFolder, const fs::path& pictures) {
+  if (!pictures.empty()) fs::create_directories(pictures);
+  Bench bench(corvanto, libraryFolder, pictures);
   // One warm-up of each, so that both start from a warm page cache.
   bench.measureEmpty();
   bench.measureLibrary();
-  std::vector<double> firstL, firstE, shownL, shownE, memoryL, memoryE, filter;
+  std::vector<double> firstL, firstE, shownL, shownE, memoryL, memoryE, keyFrame, filter;
   for (int run = 0; run < kRuns; ++run) {
     const Sample empty = bench.measureEmpty();
     const Sample library = bench.measureLibrary();
     firstE.push_back(empty.firstFrameMs), firstL.push_back(library.firstFrameMs);
     shownE.push_back(empty.shownMs), shownL.push_back(library.shownMs);
     memoryE.push_back(empty.residentMb), memoryL.push_back(library.residentMb);
-    if (library.filterMs) filter.push_back(*library.filterMs);
+    if (library.filter) {
+      keyFrame.push_back(library.filter->firstFrameMs);
+      filter.push_back(library.filter->drawnMs);
+    }
   }
   std::printf("the window with %d cached videos against an empty library, median of %d runs\n",
               PreparedLibrary::kVideos, kRuns);
@@ -262,6 +287,7 @@ int benchmark(const std::string& corvanto, const fs::path& libraryFolder) {
   printRow("resident memory, library shown (MB)", median(memoryL), median(memoryE), "");
   std::printf("  library shown: with 10,000 videos the first frame with thumbnails, empty the first frame\n");
   if (int(filter.size()) == kRuns) {
+    std::printf("%-40s %10.1f\n", "key to first frame after it (ms)", median(keyFrame));
     std::printf("%-40s %10.1f %10s %7s   %s\n", "key to filtered grid drawn (ms)", median(filter), "", "",
                 "at most 100 ms");
   } else {
@@ -279,21 +305,24 @@ int benchmark(const std::string& corvanto, const fs::path& libraryFolder) {
 
 int main(int argc, char** argv) {
   fs::path libraryFolder = CORVANTO_BENCH_LIBRARY;
+  fs::path pictures;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--library" && i + 1 < argc) {
       libraryFolder = argv[++i];
+    } else if (std::string(argv[i]) == "--pictures" && i + 1 < argc) {
+      pictures = fs::absolute(argv[++i]);
     } else {
       positional.push_back(argv[i]);
     }
   }
   if (positional.size() != 1) {
-    std::fprintf(stderr, "usage: %s [--library DIR] CORVANTO\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--library DIR] [--pictures DIR] CORVANTO\n", argv[0]);
     return 2;
   }
   // A failure unwinds, so that the session's programs and folders go with it.
   try {
-    return benchmark(fs::absolute(positional[0]).string(), libraryFolder);
+    return benchmark(fs::absolute(positional[0]).string(), libraryFolder, pictures);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

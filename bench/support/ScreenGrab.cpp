@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace corvanto::bench {
@@ -42,6 +43,15 @@ bool Picture::hasColourBars(int hues, long pixelsEach) const {
     ++sectors[static_cast<size_t>(hue + 0.5) % 6];
   }
   return std::count_if(sectors.begin(), sectors.end(), [&](long count) { return count >= pixelsEach; }) >= hues;
+}
+
+void Picture::writePpm(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (const std::uint32_t pixel : pixels) {
+    const char rgb[3] = {char(channel(pixel, 16)), char(channel(pixel, 8)), char(channel(pixel, 0))};
+    out.write(rgb, 3);
+  }
 }
 
 ScreenGrab::ScreenGrab(const std::string& display) : x_(XOpenDisplay(display.c_str())) {

@@ -22,6 +22,8 @@ struct Picture {
   // each hold `pixelsEach` strongly coloured pixels: a test picture's colour bars do, the grey
   // and the one accent colour of a window's own drawing do not.
   bool hasColourBars(int hues = 4, long pixelsEach = 50) const;
+  // Writes it as a binary PPM, for a person to check what a measure decided on.
+  void writePpm(const std::string& path) const;
 };
 
 // Reads the root window of a display through shared memory, so that reading it after every
