@@ -112,7 +112,7 @@ class Bench {
     }
     Sample sample;
     sample.firstFrameMs = sample.shownMs = ms(*first - exec);
-    watch_.waitForQuiet(kQuiet, 10s);
+    settle(app);
     sample.residentMb = residentMb(app.pid());
     app.stop();
     return sample;
@@ -146,7 +146,7 @@ class Bench {
     Sample sample;
     sample.firstFrameMs = ms(*first - exec);
     sample.shownMs = ms(*shown - exec);
-    watch_.waitForQuiet(kQuiet, 10s);
+    settle(app);
     sample.residentMb = residentMb(app.pid());
     sample.filter = measureFilter(app, environment);
     app.stop();
@@ -157,6 +157,12 @@ class Bench {
   const std::string& unfilteredReason() const { return unfilteredReason_; }
 
  private:
+  // Waits for the window to stop drawing and the app to stop working (a rescan after the cached
+  // library is shown, for one); goes on with a note when it does not.
+  void settle(const MeasuredProgram& app) {
+    if (!watch_.waitForQuiet(kQuiet, 30s, app.pid())) std::fprintf(stderr, "note: the app was still busy after 30 s\n");
+  }
+
   std::string xdotool(const std::vector<std::string>& arguments) const {
     const auto answer = session_.xdotool(arguments, 10s);
     if (!answer) throw std::runtime_error("xdotool " + arguments.front() + " failed");
@@ -194,7 +200,7 @@ class Bench {
     xdotool({"mousemove", std::to_string(outside->first), std::to_string(outside->second)});
     xdotool({"windowfocus", "--sync", *window});
     watch_.watchKeyPresses(std::stoul(*window));
-    watch_.waitForQuiet(kQuiet, 10s);
+    settle(app);
     const Picture before = screen_.grab();
     watch_.takeKeyPresses();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -20,6 +21,22 @@ double residentMb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return 0;
+}
+
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // The command name may hold spaces: the fields counted here start after its closing parenthesis.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  long user = 0, system = 0;
+  // Fields 3 to 13 come first; utime and stime are fields 14 and 15.
+  for (int skip = 3; skip <= 13; ++skip) fields >> field;
+  fields >> user >> system;
+  return user + system;
 }
 
 FrameWatch::FrameWatch(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
@@ -80,13 +97,21 @@ bool FrameWatch::waitForFirstFrame(std::chrono::seconds timeout) {
   return false;
 }
 
-bool FrameWatch::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+bool FrameWatch::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout, pid_t busy) {
   using namespace std::chrono_literals;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto lastFrame = std::chrono::steady_clock::now();
+  auto lastActivity = std::chrono::steady_clock::now();
+  long ticks = busy ? cpuTicks(busy) : 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (!poll().empty()) lastFrame = std::chrono::steady_clock::now();
-    if (std::chrono::steady_clock::now() - lastFrame >= quiet) return true;
+    if (!poll().empty()) lastActivity = std::chrono::steady_clock::now();
+    if (busy) {
+      const long now = cpuTicks(busy);
+      if (now > ticks + 1) {
+        lastActivity = std::chrono::steady_clock::now();
+        ticks = now;
+      }
+    }
+    if (std::chrono::steady_clock::now() - lastActivity >= quiet) return true;
     std::this_thread::sleep_for(1ms);
   }
   return false;
