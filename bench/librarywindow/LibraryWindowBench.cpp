@@ -34,6 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvanto::bench::cpuTicks;
 using corvanto::bench::FrameWatch;
 using corvanto::bench::median;
 using corvanto::bench::MeasuredProgram;
@@ -204,31 +205,41 @@ class Bench {
     const Picture before = screen_.grab();
     watch_.takeKeyPresses();
 
+    // Each frame's picture is read as soon as its damage is seen, and stands for that frame.
     Subprocess typing({"/usr/bin/xdotool", "key", PreparedLibrary::kSearchKey}, environment);
     std::optional<WallClock::time_point> key;
     std::vector<std::pair<WallClock::time_point, Picture>> pictures;
-    auto lastFrame = std::chrono::steady_clock::now();
+    auto lastActivity = std::chrono::steady_clock::now();
+    long ticks = cpuTicks(app.pid());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
       const auto frames = watch_.poll();
-      if (const auto keys = watch_.takeKeyPresses(); !key && !keys.empty()) key = keys.front();
-      if (!frames.empty() && key) {
-        lastFrame = std::chrono::steady_clock::now();
+      const auto now = std::chrono::steady_clock::now();
+      if (const auto keys = watch_.takeKeyPresses(); !key && !keys.empty()) {
+        key = keys.front();
+        lastActivity = now;
+      }
+      if (!key) continue;
+      if (!frames.empty()) {
+        lastActivity = now;
         pictures.emplace_back(frames.back(), screen_.grab());
       }
-      const auto now = std::chrono::steady_clock::now();
-      if (key && pictures.empty() && now - lastFrame > 3s) break;
-      if (!pictures.empty() && now - lastFrame >= kQuiet) break;
+      if (const long used = cpuTicks(app.pid()); used > ticks + 1) {
+        lastActivity = now;
+        ticks = used;
+      }
+      if (pictures.empty() && now - lastActivity > 3s) break;
+      if (!pictures.empty() && now - lastActivity >= kQuiet) break;
       if (pictures.size() > kMostFrames) break;
-      std::this_thread::sleep_for(1ms);
     }
     typing.wait(10s);
     if (!key) app.fail("never received the typed key: was the window focused?");
     if (pictures.empty()) {
-      unfilteredReason_ = "the key drew nothing within 3 s";
+      unfilteredReason_ = "the key drew nothing within 3 s of the app's last work";
       return std::nullopt;
     }
-    if (pictures.size() > kMostFrames || std::chrono::steady_clock::now() - lastFrame < kQuiet) {
+    if (pictures.size() > kMostFrames || std::chrono::steady_clock::now() - lastActivity < kQuiet) {
       unfilteredReason_ = "the window did not settle within 10 s of the key";
       return std::nullopt;
     }
