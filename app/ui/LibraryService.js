@@ -120,6 +120,7 @@ class LibraryService {
 
   async scanOnce() {
     const before = JSON.stringify(this.record());
+    const firstScan = !this.scanned;
     const videos = await findVideos(this.settings.folders);
     const result = await this.catalog.update(videos, {
       cached: (entries) => {
@@ -140,7 +141,8 @@ class LibraryService {
     const record = this.record();
     if (JSON.stringify(record) !== before && this.port !== null) {
       await loadRecord(record);
-      Log.info('Library changed: serving ' + record.items.length + ' videos');
+      // The first scan is announced by the "Serving" line.
+      if (!firstScan) Log.info('Library changed: serving ' + record.items.length + ' videos');
     }
   }
 

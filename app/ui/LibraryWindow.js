@@ -158,11 +158,10 @@ class LibraryWindow {
 
   libraryChanged() {
     if (this.redrawTimer) return;
-    // The first change draws at once, so a cached library shows without waiting.
-    const wait = this.drawnOnce ? LIBRARY_REDRAW_MS : 0;
+    // Only a scan waits: a cached library and the user's own changes show at once.
+    const wait = this.progress ? LIBRARY_REDRAW_MS : 0;
     this.redrawTimer = setTimeout(() => {
       this.redrawTimer = null;
-      this.drawnOnce = true;
       this.model.setEntries(this.service.visibleEntries());
       this.showLibrary();
       this.settings.refresh();
@@ -305,8 +304,11 @@ class LibraryWindow {
   }
 
   addFolder() {
-    host.modules.DocumentPicker.pickFolders().then((chosen) => {
-      const folders = this.service.settings.folders;
+    host.modules.DocumentPicker.pickFolders().then(async (chosen) => {
+      const settings = this.service.settings;
+      // A videos folder the desktop never made is no folder of the user's.
+      const keepDefault = settings.foldersChosen || (await host.modules.FileSystem.exists(settings.folders[0]));
+      const folders = keepDefault ? settings.folders : [];
       const added = chosen.filter((folder) => !folders.includes(folder));
       if (added.length === 0) return null;
       return this.service.setFolders([...folders, ...added]);

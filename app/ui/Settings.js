@@ -60,6 +60,11 @@ class Settings {
     return [host.modules.FileSystem.constants.videosFolder];
   }
 
+  // Whether the folders are the user's choice rather than the desktop's videos folder.
+  get foldersChosen() {
+    return this.arguments.folders.length > 0 || Array.isArray(this.stored.folders);
+  }
+
   // Folders chosen in the window replace the ones this run was started with.
   async setFolders(folders) {
     this.arguments.folders = [];
