@@ -9,7 +9,7 @@ namespace corvanto::bench {
 // A library of short test-pattern videos with titles of words and numbers in a few sub-folders,
 // together with the app data of a headless corvanto run that probed them all, so that a run
 // given both starts from cached probes. It is kept between runs of the benchmark, because
-// probing 10,000 files takes minutes; the app keys its probes by path, so it stays where it is.
+// probing 10,000 files takes a minute or more; the app keys its probes by path, so it stays where it is.
 class PreparedLibrary {
  public:
   static constexpr int kVideos = 10000;
