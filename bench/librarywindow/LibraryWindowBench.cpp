@@ -12,7 +12,9 @@
 //     first frame that shows the filtered grid.
 // Prints medians of 5 runs, the ratios to the empty library and the goals. With --pictures, the
 // screens it decided on (thumbnails shown; before the key, filtered grid drawn, settled) are
-// written there as PPM images, the last run's overwriting the earlier ones.
+// written there as PPM images (and the settled empty window), the last run's overwriting the
+// earlier ones.
+#include "BusyCheck.h"
 #include "FrameWatch.h"
 #include "MeasuredProgram.h"
 #include "PreparedLibrary.h"
@@ -34,7 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using corvanto::bench::cpuTicks;
+using corvanto::bench::BusyCheck;
 using corvanto::bench::FrameWatch;
 using corvanto::bench::median;
 using corvanto::bench::MeasuredProgram;
@@ -52,8 +54,9 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
 // Past this many frames after the key the window is animating, not settling.
 constexpr size_t kMostFrames = 60;
-// The window counts as settled after this long without a frame.
-constexpr auto kQuiet = 500ms;
+// The window counts as settled after this long without a frame or work (see BusyCheck). Longer
+// than the half second the app gives a new server to fail before it says it is serving.
+constexpr auto kQuiet = 1000ms;
 // A frame shows the filtered grid when it differs from the settled picture by at most this
 // share of what the key changed: a blinking caret or a fading scrollbar may still differ.
 constexpr long kSettledShare = 10;
@@ -75,6 +78,17 @@ struct Rectangle {
   int x = 0, y = 0, width = 0, height = 0;
   bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 };
+
+// 10000 as "10,000".
+std::string grouped(int number) {
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
 
 double ms(WallClock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
@@ -114,6 +128,7 @@ class Bench {
     Sample sample;
     sample.firstFrameMs = sample.shownMs = ms(*first - exec);
     settle(app);
+    if (!pictures_.empty()) keep(screen_.grab(), "empty");
     sample.residentMb = residentMb(app.pid());
     app.stop();
     return sample;
@@ -210,7 +225,7 @@ class Bench {
     std::optional<WallClock::time_point> key;
     std::vector<std::pair<WallClock::time_point, Picture>> pictures;
     auto lastActivity = std::chrono::steady_clock::now();
-    long ticks = cpuTicks(app.pid());
+    BusyCheck check(app.pid());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(1ms);
@@ -225,10 +240,7 @@ class Bench {
         lastActivity = now;
         pictures.emplace_back(frames.back(), screen_.grab());
       }
-      if (const long used = cpuTicks(app.pid()); used > ticks + 1) {
-        lastActivity = now;
-        ticks = used;
-      }
+      if (check.busy()) lastActivity = now;
       if (pictures.empty() && now - lastActivity > 3s) break;
       if (!pictures.empty() && now - lastActivity >= kQuiet) break;
       if (pictures.size() > kMostFrames) break;
@@ -295,14 +307,15 @@ int benchmark(const std::string& corvanto, const fs::path& libraryFolder, const 
       filter.push_back(library.filter->drawnMs);
     }
   }
-  std::printf("the window with %d cached videos against an empty library, median of %d runs\n",
-              PreparedLibrary::kVideos, kRuns);
+  std::printf("the window with %s cached videos against an empty library, median of %d runs\n",
+              grouped(PreparedLibrary::kVideos).c_str(), kRuns);
   std::printf("(on a shared machine the figures are noisy: compare ratios, run again when in doubt)\n");
-  std::printf("%-40s %10s %10s %7s   %s\n", "", "10,000", "empty", "ratio", "goal");
+  std::printf("%-40s %10s %10s %7s   %s\n", "", grouped(PreparedLibrary::kVideos).c_str(), "empty", "ratio", "goal");
   printRow("exec to first drawn frame (ms)", median(firstL), median(firstE), "");
   printRow("exec to library shown (ms)", median(shownL), median(shownE), "ratio at most 1.5");
   printRow("resident memory, library shown (MB)", median(memoryL), median(memoryE), "");
-  std::printf("  library shown: with 10,000 videos the first frame with thumbnails, empty the first frame\n");
+  std::printf("  library shown: with %s videos the first frame with thumbnails, empty the first frame\n",
+              grouped(PreparedLibrary::kVideos).c_str());
   if (int(filter.size()) == kRuns) {
     std::printf("%-40s %10.1f\n", "key to first frame after it (ms)", median(keyFrame));
     std::printf("%-40s %10.1f %10s %7s   %s\n", "key to filtered grid drawn (ms)", median(filter), "", "",
@@ -311,10 +324,11 @@ int benchmark(const std::string& corvanto, const fs::path& libraryFolder, const 
     std::printf("%-40s %10s   (%d of %d runs filtered; %s)\n", "key to filtered grid drawn (ms)", "n/a",
                 int(filter.size()), kRuns, bench.unfilteredReason().c_str());
   }
-  std::printf("  key to filtered grid: \"%s\" typed into the library keeps %d of %d titles; measured from the key\n"
+  std::printf("  key to filtered grid: \"%s\" typed into the library keeps %s of %s titles; measured from the key\n"
               "  press reaching X to the first frame whose pixels differ from the settled picture by at most\n"
               "  1/%ld of what the key changed\n",
-              PreparedLibrary::kSearchKey, PreparedLibrary::kMatchingTitles, PreparedLibrary::kVideos, kSettledShare);
+              PreparedLibrary::kSearchKey, grouped(PreparedLibrary::kMatchingTitles).c_str(),
+              grouped(PreparedLibrary::kVideos).c_str(), kSettledShare);
   return 0;
 }
 

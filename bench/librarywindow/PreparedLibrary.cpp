@@ -66,7 +66,8 @@ PreparedLibrary PreparedLibrary::at(const fs::path& folder, const std::string& c
     std::printf("using the prepared library in %s\n", library.folder_.c_str());
     return library;
   }
-  std::printf("preparing a library of %d videos in %s (probing them takes a minute or more)\n", kVideos, library.folder_.c_str());
+  std::printf("preparing a library of %d videos in %s (probing them takes a minute or more)\n", kVideos,
+              library.folder_.c_str());
   std::fflush(stdout);
   library.makeVideos();
   library.probe(corvanto, environment);

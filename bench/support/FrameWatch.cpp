@@ -1,8 +1,10 @@
 #include "FrameWatch.h"
 
+#include "BusyCheck.h"
+
 #include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -21,22 +23,6 @@ double residentMb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return 0;
-}
-
-long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  // The command name may hold spaces: the fields counted here start after its closing parenthesis.
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 1));
-  std::string field;
-  long user = 0, system = 0;
-  // Fields 3 to 13 come first; utime and stime are fields 14 and 15.
-  for (int skip = 3; skip <= 13; ++skip) fields >> field;
-  fields >> user >> system;
-  return user + system;
 }
 
 FrameWatch::FrameWatch(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
@@ -97,20 +83,15 @@ bool FrameWatch::waitForFirstFrame(std::chrono::seconds timeout) {
   return false;
 }
 
-bool FrameWatch::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout, pid_t busy) {
+bool FrameWatch::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout, pid_t worker) {
   using namespace std::chrono_literals;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   auto lastActivity = std::chrono::steady_clock::now();
-  long ticks = busy ? cpuTicks(busy) : 0;
+  std::optional<BusyCheck> check;
+  if (worker > 0) check.emplace(worker);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (!poll().empty()) lastActivity = std::chrono::steady_clock::now();
-    if (busy) {
-      const long now = cpuTicks(busy);
-      if (now > ticks + 1) {
-        lastActivity = std::chrono::steady_clock::now();
-        ticks = now;
-      }
-    }
+    const bool drew = !poll().empty();
+    if (drew || (check && check->busy())) lastActivity = std::chrono::steady_clock::now();
     if (std::chrono::steady_clock::now() - lastActivity >= quiet) return true;
     std::this_thread::sleep_for(1ms);
   }

@@ -17,9 +17,6 @@ double median(std::vector<double> values);
 // VmRSS of a live process, in MB; 0 when it cannot be read.
 double residentMb(pid_t pid);
 
-// The CPU time a live process has used so far, in clock ticks; 0 when it cannot be read.
-long cpuTicks(pid_t pid);
-
 // Watches a display for drawing: every top-level window created after restart() gets a damage
 // object, so each frame drawn into it shows as an event. Meant for a session without a window
 // manager, where every top-level window is the program's own.
@@ -40,9 +37,9 @@ class FrameWatch {
   // Waits for the first frame of a window created since restart(); false on time-out. The
   // window stays watched.
   bool waitForFirstFrame(std::chrono::seconds timeout);
-  // Waits until no frame has been drawn for `quiet` and, when `busy` is given, that process has
-  // used no CPU meanwhile (a tick at most); false when it was still busy at `timeout`.
-  bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout, pid_t busy = 0);
+  // Waits until no frame has been drawn for `quiet` and, when `worker` is given, that process has
+  // not been busy meanwhile (see BusyCheck); false when it was still going on at `timeout`.
+  bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout, pid_t worker = 0);
   // Also notes when X delivers a key press to this window (the focused one): keys sent by another
   // program then get a time on the same clock as the frames. Through XInput 2, as GTK 4 takes
   // its keys, and then X hands no core key events to the window's other clients.
