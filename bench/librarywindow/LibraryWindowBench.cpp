@@ -7,9 +7,10 @@
 //   - exec to the first drawn frame, and to the library shown: for 10,000 videos the first frame
 //     with thumbnails (a test pattern's colour bars on screen), for the empty library the first
 //     frame;
-//   - resident memory once the window has settled;
-//   - with 10,000 videos, one key typed into the library (it goes to the search field) to the
-//     first frame that shows the filtered grid.
+//   - resident memory once the window has settled (it stopped drawing and the app stopped working);
+//   - with 10,000 videos, one key typed into the library (it goes to the search field), from the
+//     key press reaching X to the first frame that shows the filtered grid: the first whose pixels
+//     are as good as those of the window settled after the key.
 // Prints medians of 5 runs, the ratios to the empty library and the goals. With --pictures, the
 // screens it decided on (thumbnails shown; before the key, filtered grid drawn, settled) are
 // written there as PPM images (and the settled empty window), the last run's overwriting the
