@@ -220,7 +220,7 @@ class LibraryWindow {
     }
     host.modules.DeviceInfo.getIPv4Addresses().then((interfaces) => {
       const address = interfaces.length > 0 ? interfaces[0].address : '127.0.0.1';
-      const count = service.visibleEntries().length;
+      const count = service.served;
       let text = 'Serving ' + plural(count, 'video', 'videos') + ' at http://' + address + ':' + service.port;
       if (!service.settings.announce) text += ' · Not announced';
       this.header.showStatus(text, false);

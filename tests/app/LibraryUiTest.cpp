@@ -25,15 +25,14 @@ constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
 constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73;
 // In the settings panel, with one folder, one hidden video and one file that cannot be read.
 constexpr int kShowAgainX = 1032, kShowAgainY = 605, kRescanX = 990, kRescanY = 478;
-constexpr int kVideos = 40;
 
 bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
 // The theme's selection colour (Adwaita's blue in light and dark).
 bool isAccent(Image::Rgb p) { return p.b > 170 && p.r < 130 && p.b - p.r > 90; }
 int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
 
-// One library of generated videos for every run: 38 "Clip NN" and two "Gamma Ray N" (the
-// second the largest file), and one file that is no video.
+// One library of generated videos for every run: 158 "Clip NNN", so that reading them takes a
+// moment, two "Gamma Ray N" (the second the largest file), and one file that is no video.
 class Library {
  public:
   explicit Library(const fs::path& folder) : folder_(folder) {
@@ -44,9 +43,10 @@ class Library {
                                     "yuv420p", to.string()});
       ASSERT_EQ(made.status, 0) << made.err;
     };
-    make("testsrc", "320x180", 1, folder / "Clip 01.mp4");
-    for (int i = 2; i <= 38; ++i) {
-      fs::copy_file(folder / "Clip 01.mp4", folder / ("Clip " + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".mp4"));
+    make("testsrc", "320x180", 1, folder / "Clip 001.mp4");
+    for (int i = 2; i <= 158; ++i) {
+      const std::string number = std::to_string(i);
+      fs::copy_file(folder / "Clip 001.mp4", folder / ("Clip " + std::string(3 - number.size(), '0') + number + ".mp4"));
     }
     make("smptebars", "640x360", 2, folder / "Gamma Ray 1.mp4");
     make("testsrc2", "1280x720", 4, folder / "Gamma Ray 2.mp4");
@@ -240,7 +240,7 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   image = waitForScreen([&](const Image& shot) {
     if (!progressSeen && showsProgressBar(shot)) {
       progressSeen = true;
-      screen("scanning");
+      fs::copy_file(session_.scratch() / "screen.png", screenshots() / "scanning.png", fs::copy_options::overwrite_existing);
     }
     return thumbnails(shot) == firstCards(12);
   });
@@ -275,14 +275,14 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   key("Return");
   clickCard(3, "1", 2);
   EXPECT_EQ(waitForLines(launched(), 2),
-            (std::vector<std::string>{library.path("Clip 03.mp4").string(), library.path("Clip 04.mp4").string()}));
+            (std::vector<std::string>{library.path("Clip 003.mp4").string(), library.path("Clip 004.mp4").string()}));
 
   // The menu's Show in Files reaches the file manager.
   const auto [menuX, menuY] = card(6);
   click(menuX + 60, menuY + 40, "3");
   screen("menu");
   click(menuX + 80, menuY + 91);
-  const std::string uri = "file://" + library.folder().string() + "/Clip%2007.mp4";
+  const std::string uri = "file://" + library.folder().string() + "/Clip%20007.mp4";
   EXPECT_EQ(waitForLines(shown(), 1), std::vector<std::string>{"ShowItems " + std::regex_replace(uri, std::regex(" "), "%20")});
 
   // Delete hides the first video: the grid moves up by one; the file stays.
@@ -290,9 +290,9 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   key("BackSpace");
   clickCard(0);
   key("Return");
-  EXPECT_EQ(waitForLines(launched(), 3).back(), library.path("Clip 02.mp4").string()) << readFile(launched());
-  EXPECT_TRUE(fs::exists(library.path("Clip 01.mp4")));
-  EXPECT_EQ(storedSettings()["hidden"], json::array({library.path("Clip 01.mp4").string()}));
+  EXPECT_EQ(waitForLines(launched(), 3).back(), library.path("Clip 002.mp4").string()) << readFile(launched());
+  EXPECT_TRUE(fs::exists(library.path("Clip 001.mp4")));
+  EXPECT_EQ(storedSettings()["hidden"], json::array({library.path("Clip 001.mp4").string()}));
 
   // The settings panel: the hidden video comes back, and a new rescan interval is kept.
   click(kSettingsButtonX, kHeaderButtonY);
@@ -311,7 +311,7 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   // By size: "Gamma Ray 2", then the equal clips by title.
   clickCard(1);
   key("Return");
-  EXPECT_EQ(waitForLines(launched(), 4).back(), library.path("Clip 01.mp4").string()) << "still hidden";
+  EXPECT_EQ(waitForLines(launched(), 4).back(), library.path("Clip 001.mp4").string()) << "still hidden";
   stop(std::move(corvanto));
 
   // A second start shows the library from the cached probes, in the order chosen, with no
