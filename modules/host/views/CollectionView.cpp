@@ -123,6 +123,17 @@ Value CollectionView::command(const std::string& name, const Value& arguments) {
     grid_.activate_action("list.scroll-to-item", Glib::Variant<guint32>::create(static_cast<guint32>(position)));
     return Value();
   }
+  if (name == "rebind") {
+    // The cells on screen keep their widgets and only show their items again: replacing every
+    // item would make GTK tear every cell down and set new ones up.
+    for (const auto& [item, cell] : cells_) {
+      const guint position = item->get_position();
+      if (position < items_->get_n_items() && hasHandler("onBindCell")) {
+        emit("onBindCell", Value{{"cell", cell->tag()}, {"index", position}});
+      }
+    }
+    return Value();
+  }
   return ScriptView::command(name, arguments);
 }
 
