@@ -45,12 +45,15 @@ class CollectionView final : public ScriptView {
 
  private:
   void setCount(unsigned count);
+  void rebind();
+  void bindAgain(Gtk::ListItem* item);
   // GTK keeps up to its column limit times a number of rows bound around the visible ones: the
   // limit follows the width, so only what can be on screen is bound.
   void fitColumns();
 
   Frame& scrolled_;
   sigc::connection fitting_;
+  sigc::connection pendingRebind_;
   Gtk::GridView grid_;
   Glib::RefPtr<Gtk::StringList> items_;
   Glib::RefPtr<Gtk::SignalListItemFactory> factory_;
