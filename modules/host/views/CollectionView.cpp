@@ -41,15 +41,7 @@ CollectionView::CollectionView(ViewHost& host, int tag)
   });
   grid_.set_model(Gtk::NoSelection::create(items_));
   grid_.set_factory(factory_);
-  scrolled_.widthChanged = [this](int) {
-    // Changing the grid while GTK allocates it would lay it out again inside the allocation.
-    if (!fitting_.connected()) {
-      fitting_ = Glib::signal_idle().connect([this] {
-        fitColumns();
-        return false;
-      });
-    }
-  };
+  scrolled_.widthChanged = [this](int width) { fitColumns(width); };
   // Keys belong to the script's views: GTK's own item focus would take the arrows first.
   grid_.set_can_focus(false);
   scrolled_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -57,24 +49,31 @@ CollectionView::CollectionView(ViewHost& host, int tag)
 }
 
 void CollectionView::Frame::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+  // The column limit is set before the grid is allocated, so its first frame already has it.
   if (width != width_) {
     width_ = width;
     if (widthChanged) widthChanged(width);
   }
+  Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
 }
 
-void CollectionView::fitColumns() {
-  const int columns = std::clamp(scrolled_.get_width() / std::max(1, minCellWidth_), 1, kMostColumns);
+void CollectionView::fitColumns(int width) {
+  if (width <= 0) return;
+  const int columns = std::clamp(width / std::max(1, minCellWidth_), 1, kMostColumns);
   if (static_cast<int>(grid_.get_max_columns()) != columns) grid_.set_max_columns(static_cast<unsigned>(columns));
-  if (scrolled_.get_width() > 0 && columns != reportedColumns_ && hasHandler("onColumnsChange")) {
+  if (columns != reportedColumns_ && hasHandler("onColumnsChange")) {
     reportedColumns_ = columns;
-    emit("onColumnsChange", Value{{"columns", columns}});
+    // Told once the allocation is over: the handler may change views.
+    columnsReport_.disconnect();
+    columnsReport_ = Glib::signal_idle().connect([this, columns] {
+      emit("onColumnsChange", Value{{"columns", columns}});
+      return false;
+    });
   }
 }
 
 CollectionView::~CollectionView() {
-  fitting_.disconnect();
+  columnsReport_.disconnect();
   pendingRebind_.disconnect();
   // Tears every cell down while the grid's bookkeeping is still whole.
   grid_.set_model({});
@@ -89,7 +88,7 @@ bool CollectionView::applyProperty(const std::string& name, const Value& value) 
   } else if (name == "minCellWidth") {
     minCellWidth_ = value.is_null() ? 160 : static_cast<int>(std::max(1.0, numberProperty(name, value)));
     for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, cellHeight_);
-    fitColumns();
+    fitColumns(scrolled_.get_width());
   } else if (name == "cellHeight") {
     cellHeight_ = value.is_null() ? -1 : static_cast<int>(std::max(1.0, numberProperty(name, value)));
     for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, cellHeight_);

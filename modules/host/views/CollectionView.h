@@ -49,10 +49,10 @@ class CollectionView final : public ScriptView {
   void bindAgain(Gtk::ListItem* item);
   // GTK keeps up to its column limit times a number of rows bound around the visible ones: the
   // limit follows the width, so only what can be on screen is bound.
-  void fitColumns();
+  void fitColumns(int width);
 
   Frame& scrolled_;
-  sigc::connection fitting_;
+  sigc::connection columnsReport_;
   sigc::connection pendingRebind_;
   Gtk::GridView grid_;
   Glib::RefPtr<Gtk::StringList> items_;
