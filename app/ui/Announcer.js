@@ -25,6 +25,13 @@ class Announcer {
     this.timer = setInterval(() => this.announce(), ANNOUNCE_INTERVAL_MS);
   }
 
+  async stop() {
+    if (this.timer) clearInterval(this.timer);
+    this.timer = null;
+    if (this.socket >= 0) await host.modules.KestiHttpServer.closeSocketUDP(this.socket).catch(() => null);
+    this.socket = -1;
+  }
+
   async announce() {
     const server = host.modules.KestiHttpServer;
     try {

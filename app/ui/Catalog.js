@@ -44,7 +44,26 @@ class Catalog {
     return (await host.modules.FileSystem.exists(probe.thumbnailPath)) ? probe : null;
   }
 
+  // A new probe of a changed file keeps the day the file joined the library.
+  addedOf(video) {
+    const earlier = this.probes[video.path];
+    return earlier && earlier.added > 0 ? earlier.added : Date.now();
+  }
+
+  // The entries of the last scan as stored, for showing the library before the folders are read.
+  storedEntries() {
+    const entries = [];
+    for (const [path, probe] of Object.entries(this.probes)) {
+      if (probe.failure || !(path in this.ids)) continue;
+      const name = fileNameOf(path);
+      const video = { path, title: titleOf(name), extension: extensionOf(name), size: probe.size, modified: probe.modified };
+      entries.push({ video, id: this.idFor(path), probe });
+    }
+    return entries;
+  }
+
   async probe(video, id) {
+    const added = this.addedOf(video);
     try {
       const info = await host.modules.KestiFFmpeg.fetchVideoInfo({
         videoPath: fileURL(video.path),
@@ -58,13 +77,14 @@ class Catalog {
         height: info.videoHeight,
         duration: info.videoDuration,
         thumbnailPath: info.thumbnailPath,
+        added,
       };
     } catch (error) {
-      return { size: video.size, modified: video.modified, failure: error.message };
+      return { size: video.size, modified: video.modified, added, failure: error.message };
     }
   }
 
-  // A file that cannot be probed is left out, with one error line per run.
+  // A file that cannot be probed is left out of the list, with one error line per run.
   reportFailure(video, probe) {
     const version = probe.size + ':' + probe.modified;
     if (this.reported.get(video.path) === version) return;
@@ -72,21 +92,26 @@ class Catalog {
     Log.error('cannot probe ' + video.path + ': ' + probe.failure);
   }
 
-  // Probes what needs it and forgets what is gone; answers the record's entries in scan order.
-  async update(videos) {
+  // Probes what needs it and forgets what is gone. `listener.cached(entries)` hears what needed
+  // no probe, `listener.probing(done, total, video)` each step and `listener.probed(entry)` each
+  // result. Answers the readable entries in scan order and the failures with their reasons.
+  async update(videos, listener = {}) {
     const entries = [];
     const pending = [];
     for (const video of videos) {
       const entry = { video, id: this.idFor(video.path), probe: await this.cachedProbe(video) };
       (entry.probe ? entries : pending).push(entry);
     }
+    if (listener.cached) listener.cached(entries.filter((entry) => !entry.probe.failure));
     let count = 0;
     for (const entry of pending) {
       count += 1;
       Log.progress('Probing ' + count + '/' + pending.length + ': ' + entry.video.path);
+      if (listener.probing) listener.probing(count, pending.length, entry.video);
       entry.probe = await this.probe(entry.video, entry.id);
       this.probes[entry.video.path] = entry.probe;
       entries.push(entry);
+      if (listener.probed && !entry.probe.failure) listener.probed(entry);
     }
     Log.endProgress();
     const present = new Set(videos.map((video) => video.path));
@@ -96,10 +121,13 @@ class Catalog {
     await this.save();
     const order = new Map(videos.map((video, index) => [video.path, index]));
     entries.sort((a, b) => order.get(a.video.path) - order.get(b.video.path));
-    return entries.filter((entry) => {
-      if (entry.probe.failure) this.reportFailure(entry.video, entry.probe);
-      return !entry.probe.failure;
-    });
+    const failures = [];
+    for (const entry of entries) {
+      if (!entry.probe.failure) continue;
+      this.reportFailure(entry.video, entry.probe);
+      failures.push({ path: entry.video.path, reason: entry.probe.failure });
+    }
+    return { entries: entries.filter((entry) => !entry.probe.failure), failures };
   }
 }
 

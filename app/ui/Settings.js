@@ -1,6 +1,8 @@
-// The run's settings: the command line (host.argv) over what Storage keeps under "settings".
+// The settings: what Storage keeps under "settings", with the command line (host.argv) over it
+// for this run. Every change is written at once.
 const SETTINGS_KEY = 'settings';
 const DEFAULT_RESCAN_SECONDS = 60;
+const SORT_ORDERS = ['name', 'added', 'duration', 'size'];
 
 // The JSON object kept under the key; {} when there is none or it is not one.
 async function readStoredObject(key) {
@@ -35,16 +37,79 @@ function parseArguments(argv) {
   return parsed;
 }
 
-async function loadSettings(argv) {
-  const fromArguments = parseArguments(argv);
-  const stored = await readStoredObject(SETTINGS_KEY);
-  const storedFolders = Array.isArray(stored.folders) ? stored.folders.filter((f) => typeof f === 'string') : [];
-  let folders = fromArguments.folders;
-  if (folders.length === 0) folders = storedFolders;
-  if (folders.length === 0) folders = [host.modules.FileSystem.constants.videosFolder];
-  return {
-    folders,
-    announce: fromArguments.announce !== undefined ? fromArguments.announce : stored.announce !== false,
-    rescanSeconds: fromArguments.rescanSeconds || (stored.rescanSeconds > 0 ? stored.rescanSeconds : DEFAULT_RESCAN_SECONDS),
-  };
+function isPort(value) {
+  return Number.isInteger(value) && value >= 1 && value <= 65535;
+}
+
+function stringsOf(value) {
+  return Array.isArray(value) ? value.filter((entry) => typeof entry === 'string') : [];
+}
+
+class Settings {
+  static async load(argv) {
+    const settings = new Settings();
+    settings.arguments = parseArguments(argv);
+    settings.stored = await readStoredObject(SETTINGS_KEY);
+    return settings;
+  }
+
+  // Until the user chooses folders, the desktop's videos folder is the library.
+  get folders() {
+    if (this.arguments.folders.length > 0) return this.arguments.folders;
+    if (Array.isArray(this.stored.folders)) return stringsOf(this.stored.folders);
+    return [host.modules.FileSystem.constants.videosFolder];
+  }
+
+  // Whether the folders are the user's choice rather than the desktop's videos folder.
+  get foldersChosen() {
+    return this.arguments.folders.length > 0 || Array.isArray(this.stored.folders);
+  }
+
+  // Folders chosen in the window replace the ones this run was started with.
+  async setFolders(folders) {
+    this.arguments.folders = [];
+    this.stored.folders = folders;
+    await this.save();
+  }
+
+  // --no-announce holds for the run whatever the stored choice.
+  get announceForcedOff() {
+    return this.arguments.announce === false;
+  }
+
+  get announceChoice() {
+    return this.stored.announce !== false;
+  }
+
+  get announce() {
+    return !this.announceForcedOff && this.announceChoice;
+  }
+
+  get rescanSeconds() {
+    if (this.arguments.rescanSeconds) return this.arguments.rescanSeconds;
+    return this.stored.rescanSeconds > 0 ? this.stored.rescanSeconds : DEFAULT_RESCAN_SECONDS;
+  }
+
+  // null: the first free port from 8090 up.
+  get port() {
+    return isPort(this.stored.port) ? this.stored.port : null;
+  }
+
+  get hidden() {
+    return stringsOf(this.stored.hidden);
+  }
+
+  get sort() {
+    return SORT_ORDERS.includes(this.stored.sort) ? this.stored.sort : 'name';
+  }
+
+  async update(changes) {
+    Object.assign(this.stored, changes);
+    if ('rescanSeconds' in changes) delete this.arguments.rescanSeconds;
+    await this.save();
+  }
+
+  async save() {
+    await host.modules.Storage.setItem(SETTINGS_KEY, JSON.stringify(this.stored));
+  }
 }

@@ -50,6 +50,8 @@ CollectionView::CollectionView(ViewHost& host, int tag)
       });
     }
   };
+  // Keys belong to the script's views: GTK's own item focus would take the arrows first.
+  grid_.set_can_focus(false);
   scrolled_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scrolled_.set_child(grid_);
 }
@@ -65,6 +67,10 @@ void CollectionView::Frame::size_allocate_vfunc(int width, int height, int basel
 void CollectionView::fitColumns() {
   const int columns = std::clamp(scrolled_.get_width() / std::max(1, minCellWidth_), 1, kMostColumns);
   if (static_cast<int>(grid_.get_max_columns()) != columns) grid_.set_max_columns(static_cast<unsigned>(columns));
+  if (scrolled_.get_width() > 0 && columns != reportedColumns_ && hasHandler("onColumnsChange")) {
+    reportedColumns_ = columns;
+    emit("onColumnsChange", Value{{"columns", columns}});
+  }
 }
 
 CollectionView::~CollectionView() {
@@ -88,6 +94,9 @@ bool CollectionView::applyProperty(const std::string& name, const Value& value) 
     for (const auto& [item, cell] : cells_) cell->widget().set_size_request(minCellWidth_, cellHeight_);
   } else if (name == "onBindCell") {
     setHandler(name, value);
+  } else if (name == "onColumnsChange") {
+    setHandler(name, value);
+    reportedColumns_ = 0;
   } else {
     return ScriptView::applyProperty(name, value);
   }

@@ -19,6 +19,7 @@ class GenericView;
 // bound, so without a height empty cells count as flat and far more of them are bound. GTK makes cells only for what is on screen and a little around it and
 // recycles them while scrolling; each cell is a generic view that onBindCell({cell, index})
 // fills for the item at the index. Command "scrollTo" (an index) brings an item into view.
+// onColumnsChange({columns}) tells how many columns the width holds, for moving by rows.
 class CollectionView final : public ScriptView {
   // Tells the grid its width whenever it changes.
   class Frame : public Gtk::ScrolledWindow {
@@ -56,6 +57,7 @@ class CollectionView final : public ScriptView {
   std::map<Gtk::ListItem*, GenericView*> cells_;
   int minCellWidth_ = 160;
   int cellHeight_ = -1;
+  int reportedColumns_ = 0;
 };
 
 }  // namespace corvanto::host::views

@@ -56,11 +56,17 @@ std::vector<Method> DocumentPickerModule::methods() {
         open->signal_response().connect([promise](int response) {
           Value paths = Value::array();
           if (response == Gtk::ResponseType::ACCEPT) {
-            auto files = open->get_files();
-            for (guint i = 0; i < files->get_n_items(); ++i) {
-              auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i));
-              if (file && !file->get_path().empty()) paths.push_back(file->get_path());
+            // The C list: giomm cannot wrap GIO's private GFile classes through the list's items.
+            GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(open->gobj()));
+            for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
+              GFile* file = G_FILE(g_list_model_get_item(files, i));
+              if (char* path = g_file_get_path(file)) {
+                paths.push_back(std::string(path));
+                g_free(path);
+              }
+              g_object_unref(file);
             }
+            g_object_unref(files);
           }
           open->hide();
           open.reset();

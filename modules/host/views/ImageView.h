@@ -9,8 +9,23 @@ namespace corvanto::host::views {
 // A picture from a file: `src` (a path), `fit` ("contain", the default, "cover", "fill" or
 // "scale-down"). The file is decoded off the main thread; onLoad({width, height}) or
 // onError({src, message}) reports the outcome once per `src`, and a file that cannot be read
-// leaves the view empty.
+// leaves the view empty. `cornerRadius` rounds the picture itself: CSS rounds only the
+// background and border, never the content.
 class ImageView final : public ScriptView {
+  class RoundedPicture : public Gtk::Picture {
+   public:
+    double radius = 0;
+    // A cover picture fills whatever box it gets, so the picture's own size must not move the
+    // layout when it arrives.
+    bool cover = false;
+
+   protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+  };
+
+
  public:
   ImageView(ViewHost& host, int tag);
   ~ImageView() override;
@@ -21,7 +36,7 @@ class ImageView final : public ScriptView {
  private:
   void show(const std::string& src);
 
-  Gtk::Picture& picture_;
+  RoundedPicture& picture_;
   std::string src_;
   unsigned ticket_ = 0;
 };

@@ -1,0 +1,46 @@
+// How numbers read on screen: "1:35:20", "1.4 GB", "1,204", "1080p".
+function formatDuration(seconds) {
+  const total = Math.max(0, Math.round(Number(seconds) || 0));
+  const minutes = Math.floor(total / 60);
+  const hours = Math.floor(minutes / 60);
+  const pad = (n) => String(n).padStart(2, '0');
+  return hours > 0 ? hours + ':' + pad(minutes % 60) + ':' + pad(total % 60) : minutes + ':' + pad(total % 60);
+}
+
+// Decimal units, as file managers on the desktop show sizes.
+function formatSize(bytes) {
+  const units = ['bytes', 'KB', 'MB', 'GB', 'TB'];
+  let value = Math.max(0, Number(bytes) || 0);
+  let unit = 0;
+  while (value >= 1000 && unit < units.length - 1) {
+    value /= 1000;
+    unit += 1;
+  }
+  if (unit === 0) return value + (value === 1 ? ' byte' : ' bytes');
+  return (value < 10 ? value.toFixed(1) : Math.round(value)) + ' ' + units[unit];
+}
+
+function formatCount(count) {
+  return String(count).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
+function plural(count, one, many) {
+  return formatCount(count) + ' ' + (count === 1 ? one : many);
+}
+
+// Named by the shorter side, so a portrait phone video of 1080×1920 is 1080p too.
+function resolutionBadge(width, height) {
+  const lines = Math.min(Number(width) || 0, Number(height) || 0);
+  if (lines >= 2000) return '4K';
+  if (lines >= 1400) return '1440p';
+  if (lines >= 1000) return '1080p';
+  if (lines >= 700) return '720p';
+  if (lines >= 560) return '576p';
+  if (lines >= 460) return '480p';
+  if (lines > 0) return 'SD';
+  return '';
+}
+
+function fileNameOf(path) {
+  return path.slice(path.lastIndexOf('/') + 1);
+}

@@ -1,0 +1,127 @@
+// What the window shows of the library: the videos that match the search, in the chosen order,
+// and which of them are selected. Selection is kept by path, so it survives sorting, filtering
+// and rescans.
+const TITLE_ORDER = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+
+// Case and accents do not matter to the search: "cafe" finds "Café".
+function searchKeyOf(text) {
+  return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
+}
+
+function itemOf({ video, id, probe }) {
+  return {
+    path: video.path,
+    id,
+    extension: video.extension,
+    title: video.title,
+    searchKey: searchKeyOf(video.title),
+    duration: probe.duration,
+    size: probe.size,
+    width: probe.width,
+    height: probe.height,
+    thumbnail: probe.thumbnailPath,
+    added: probe.added || probe.modified || 0,
+  };
+}
+
+// Largest first for the numbers, newest first for dates; the title settles ties.
+const ORDERS = {
+  name: (a, b) => TITLE_ORDER.compare(a.title, b.title),
+  added: (a, b) => b.added - a.added,
+  duration: (a, b) => b.duration - a.duration,
+  size: (a, b) => b.size - a.size,
+};
+
+class LibraryModel {
+  constructor(sort) {
+    this.all = [];
+    this.shown = [];
+    this.query = '';
+    this.sort = sort;
+    this.selected = new Set();
+    // The item the keyboard moves from, and the one a range selection starts at.
+    this.current = null;
+    this.anchor = null;
+  }
+
+  setEntries(entries) {
+    this.all = entries.map(itemOf);
+    this.refresh();
+  }
+
+  setQuery(query) {
+    this.query = query;
+    this.refresh();
+  }
+
+  setSort(sort) {
+    this.sort = sort;
+    this.refresh();
+  }
+
+  refresh() {
+    const words = searchKeyOf(this.query).split(/\s+/).filter(Boolean);
+    const matching = words.length === 0 ? this.all.slice() : this.all.filter((item) => words.every((word) => item.searchKey.includes(word)));
+    const order = ORDERS[this.sort];
+    matching.sort((a, b) => order(a, b) || TITLE_ORDER.compare(a.title, b.title) || (a.path < b.path ? -1 : 1));
+    this.shown = matching;
+    this.indexOf = new Map(matching.map((item, index) => [item.path, index]));
+    // What the search hides cannot stay selected: a key would act on videos out of sight.
+    for (const path of [...this.selected]) {
+      if (!this.indexOf.has(path)) this.selected.delete(path);
+    }
+    if (this.current !== null && !this.indexOf.has(this.current)) this.current = null;
+    if (this.anchor !== null && !this.indexOf.has(this.anchor)) this.anchor = null;
+  }
+
+  isSelected(index) {
+    const item = this.shown[index];
+    return item !== undefined && this.selected.has(item.path);
+  }
+
+  currentIndex() {
+    return this.current === null ? -1 : this.indexOf.get(this.current);
+  }
+
+  selectedItems() {
+    return this.shown.filter((item) => this.selected.has(item.path));
+  }
+
+  // `extend` selects the range from the anchor; `toggle` adds or removes one item.
+  select(index, { extend = false, toggle = false } = {}) {
+    const item = this.shown[index];
+    if (!item) return;
+    if (extend && this.anchor !== null) {
+      const from = this.indexOf.get(this.anchor);
+      this.selected = new Set(this.shown.slice(Math.min(from, index), Math.max(from, index) + 1).map((each) => each.path));
+    } else if (toggle) {
+      if (this.selected.has(item.path)) this.selected.delete(item.path);
+      else this.selected.add(item.path);
+      this.anchor = item.path;
+    } else {
+      this.selected = new Set([item.path]);
+      this.anchor = item.path;
+    }
+    this.current = item.path;
+  }
+
+  // Moves the current item by `step` places, stopping at the ends; the first move picks the
+  // first item. Answers the new current index, or -1 when nothing is shown.
+  move(step, extend) {
+    if (this.shown.length === 0) return -1;
+    const from = this.currentIndex();
+    const to = from < 0 ? 0 : Math.max(0, Math.min(this.shown.length - 1, from + step));
+    this.select(to, { extend });
+    return to;
+  }
+
+  selectAll() {
+    this.selected = new Set(this.shown.map((item) => item.path));
+    if (this.current === null && this.shown.length > 0) this.current = this.shown[0].path;
+  }
+
+  clearSelection() {
+    this.selected.clear();
+    this.anchor = null;
+  }
+}

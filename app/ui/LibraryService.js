@@ -1,0 +1,174 @@
+// The library service: finds the videos of the library folders, serves them and announces the
+// server; rescans on an interval, and at once when the folders change. Listeners hear
+// "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends)
+// and "server" (the port or the error changed).
+class LibraryService {
+  constructor(settings, catalog, serverName) {
+    this.settings = settings;
+    this.catalog = catalog;
+    this.serverName = serverName;
+    this.entries = [];
+    this.failures = [];
+    this.scanned = false;
+    this.port = null;
+    this.serverError = null;
+    this.announcer = null;
+    this.listeners = new Map();
+    this.scan = null;
+    this.scanAgain = false;
+    this.timer = null;
+  }
+
+  on(event, listener) {
+    if (!this.listeners.has(event)) this.listeners.set(event, []);
+    this.listeners.get(event).push(listener);
+  }
+
+  emit(event, body) {
+    for (const listener of this.listeners.get(event) || []) listener(body);
+  }
+
+  // Hidden videos stay in the catalog, but neither the window nor the clients see them.
+  visibleEntries() {
+    const hidden = new Set(this.settings.hidden);
+    return this.entries.filter((entry) => !hidden.has(entry.video.path));
+  }
+
+  record() {
+    return makeVideoListInfo(this.serverName, this.visibleEntries());
+  }
+
+  async start() {
+    this.entries = this.catalog.storedEntries();
+    this.emit('library');
+    await this.startServer();
+    await this.applyAnnouncing();
+    await this.rescan();
+    await this.logServing();
+    this.scheduleRescans();
+  }
+
+  async logServing() {
+    if (this.port === null) return;
+    const addresses = (await host.modules.DeviceInfo.getIPv4Addresses()).map((entry) => entry.address);
+    const urls = ['127.0.0.1', ...addresses].map((address) => 'http://' + address + ':' + this.port + '/list');
+    Log.info('Serving ' + this.visibleEntries().length + ' videos on port ' + this.port + ': ' + urls.join(' '));
+  }
+
+  async startServer() {
+    try {
+      this.port = await startServer(this.record(), this.settings.port);
+      this.serverError = null;
+    } catch (error) {
+      this.port = null;
+      this.serverError = error.message;
+      Log.error('cannot start the server: ' + error.message);
+    }
+    this.emit('server');
+  }
+
+  async restartServer() {
+    await this.stopAnnouncing();
+    if (this.port !== null) await stopServer();
+    this.port = null;
+    await this.startServer();
+    await this.logServing();
+    await this.applyAnnouncing();
+  }
+
+  async stopAnnouncing() {
+    if (!this.announcer) return;
+    await this.announcer.stop();
+    this.announcer = null;
+  }
+
+  async applyAnnouncing() {
+    const wanted = this.settings.announce && this.port !== null;
+    if (!wanted) {
+      await this.stopAnnouncing();
+    } else if (!this.announcer) {
+      this.announcer = new Announcer(this.serverName, this.port);
+      await this.announcer.start().catch((error) => Log.error('cannot announce: ' + error.message));
+    }
+    this.emit('server');
+  }
+
+  scheduleRescans() {
+    if (this.timer) clearInterval(this.timer);
+    this.timer = setInterval(() => this.rescan(), this.settings.rescanSeconds * 1000);
+  }
+
+  // One scan at a time; a request during a scan runs one more scan after it.
+  rescan() {
+    if (this.scan) {
+      this.scanAgain = true;
+      return this.scan;
+    }
+    this.scan = (async () => {
+      do {
+        this.scanAgain = false;
+        try {
+          await this.scanOnce();
+        } catch (error) {
+          Log.error('rescan failed: ' + error.message);
+        }
+      } while (this.scanAgain);
+      this.scan = null;
+    })();
+    return this.scan;
+  }
+
+  async scanOnce() {
+    const before = JSON.stringify(this.record());
+    const firstScan = !this.scanned;
+    const videos = await findVideos(this.settings.folders);
+    const result = await this.catalog.update(videos, {
+      cached: (entries) => {
+        this.entries = entries;
+        this.emit('library');
+      },
+      probing: (done, total, video) => this.emit('progress', { done, total, title: fileNameOf(video.path) }),
+      probed: (entry) => {
+        this.entries.push(entry);
+        this.emit('library');
+      },
+    });
+    this.entries = result.entries;
+    this.failures = result.failures;
+    this.scanned = true;
+    this.emit('progress', null);
+    this.emit('library');
+    const record = this.record();
+    if (JSON.stringify(record) !== before && this.port !== null) {
+      await loadRecord(record);
+      // The first scan is announced by the "Serving" line.
+      if (!firstScan) Log.info('Library changed: serving ' + record.items.length + ' videos');
+    }
+  }
+
+  async setFolders(folders) {
+    await this.settings.setFolders(folders);
+    await this.rescan();
+  }
+
+  async setHidden(paths) {
+    await this.settings.update({ hidden: paths });
+    this.emit('library');
+    await loadRecord(this.record());
+  }
+
+  async setAnnounce(announce) {
+    await this.settings.update({ announce });
+    await this.applyAnnouncing();
+  }
+
+  async setPort(port) {
+    await this.settings.update({ port });
+    await this.restartServer();
+  }
+
+  async setRescanSeconds(seconds) {
+    await this.settings.update({ rescanSeconds: seconds });
+    this.scheduleRescans();
+  }
+}

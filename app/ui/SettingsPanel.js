@@ -1,0 +1,167 @@
+// The settings, as a panel beside the library. Every change applies at once and is kept.
+const MOST_LISTED = 200;
+
+class SettingsPanel {
+  // `actions`: addFolder(), close().
+  constructor(ui, service, actions) {
+    this.ui = ui;
+    this.service = service;
+    this.actions = actions;
+    this.view = ui.create('view', { className: 'cv-settings', direction: 'column', width: 384, visible: false });
+    const top = ui.create('view', { className: 'cv-settings-body', direction: 'row', align: 'center' });
+    top.append(ui.create('text', { className: 'cv-settings-title', text: 'Settings', grow: true }))
+      .append(makeButton(ui, 'Done', ['small'], () => actions.close()));
+    const body = ui.create('view', { className: 'cv-settings-body', direction: 'column', gap: 8 });
+    this.view.append(top).append(ui.create('scroll', { grow: true }).append(body));
+
+    body.append(this.sectionTitle('Library folders'));
+    this.folders = ui.create('view', { direction: 'column', gap: 4 });
+    body.append(this.folders).append(this.leftAligned(makeButton(ui, 'Add folder…', [], () => actions.addFolder())));
+
+    body.append(this.sectionTitle('Network'));
+    this.announce = ui.create('switch', { onChange: ({ value }) => this.run(service.setAnnounce(value)) });
+    body.append(this.labelled('Announce on the network', this.announce));
+    this.announceNote = ui.create('text', { className: 'cv-note', wrap: true });
+    body.append(this.announceNote);
+    this.port = ui.create('input', {
+      placeholder: 'Automatic', width: 112,
+      onSubmit: ({ text }) => this.submitPort(text),
+    });
+    body.append(this.labelled('Port', this.port));
+    this.portNote = ui.create('text', { className: 'cv-note', wrap: true });
+    body.append(this.portNote);
+
+    body.append(this.sectionTitle('Library'));
+    this.rescan = ui.create('input', { width: 112, onSubmit: ({ text }) => this.submitRescan(text) });
+    body.append(this.labelled('Look for new videos every (seconds)', this.rescan));
+    this.rescanNote = ui.create('text', { className: 'cv-note', wrap: true, visible: false });
+    body.append(this.rescanNote);
+    this.login = ui.create('switch', { onChange: ({ value }) => this.run(this.setStartAtLogin(value)) });
+    body.append(this.labelled('Start at login', this.login));
+
+    this.hiddenTitle = this.sectionTitle('Hidden videos');
+    this.hidden = ui.create('view', { direction: 'column', gap: 4 });
+    this.showAll = makeButton(ui, 'Show all again', ['small'], () => this.run(service.setHidden([])));
+    body.append(this.hiddenTitle).append(this.hidden).append(this.leftAligned(this.showAll));
+
+    this.failuresTitle = this.sectionTitle('Could not read');
+    this.failures = ui.create('view', { direction: 'column', gap: 8 });
+    body.append(this.failuresTitle).append(this.failures);
+  }
+
+  sectionTitle(text) {
+    return this.ui.create('text', { className: 'cv-section-title', text, textAlign: 'start' });
+  }
+
+  labelled(label, control) {
+    const row = this.ui.create('view', { className: 'cv-row', direction: 'row', gap: 8, align: 'center' });
+    return row.append(this.ui.create('text', { text: label, grow: true, wrap: true })).append(control);
+  }
+
+  leftAligned(view) {
+    const row = this.ui.create('view', { direction: 'row' });
+    return row.append(view).append(makeSpacer(this.ui));
+  }
+
+  // A failed change is said where it was made, and the panel shows what holds now.
+  run(change) {
+    change.catch((error) => Log.error(error.message)).finally(() => this.refresh());
+  }
+
+  get isOpen() {
+    return this.open === true;
+  }
+
+  setOpen(open) {
+    this.open = open;
+    this.view.set({ visible: open });
+    if (open) {
+      this.refresh();
+      host.modules.LoginItem.isEnabled().then((enabled) => this.login.set({ value: enabled }), (error) => Log.error(error.message));
+    }
+  }
+
+  async setStartAtLogin(enabled) {
+    await host.modules.LoginItem.setEnabled(enabled);
+    this.login.set({ value: await host.modules.LoginItem.isEnabled() });
+  }
+
+  submitPort(text) {
+    const trimmed = text.trim();
+    const port = trimmed === '' ? null : Number(trimmed);
+    if (port !== null && !(Number.isInteger(port) && port >= 1024 && port <= 65535)) {
+      this.portNote.set({ text: 'A port is a whole number from 1024 to 65535; leave it empty to choose one automatically.' });
+      return;
+    }
+    this.run(this.service.setPort(port));
+  }
+
+  submitRescan(text) {
+    const seconds = Number(text.trim());
+    if (!(Number.isInteger(seconds) && seconds >= 10 && seconds <= 86400)) {
+      this.rescanNote.set({ text: 'Choose a whole number of seconds from 10 to 86400.', visible: true });
+      return;
+    }
+    this.rescanNote.set({ visible: false });
+    this.run(this.service.setRescanSeconds(seconds));
+  }
+
+  replaceRows(container, rows) {
+    if (container.rows) for (const row of container.rows) row.remove();
+    container.rows = rows;
+    for (const row of rows) container.append(row);
+  }
+
+  // Rebuilds what can change from outside: folders, server, hidden videos and failures.
+  refresh() {
+    if (!this.open) return;
+    const ui = this.ui;
+    const settings = this.service.settings;
+    this.replaceRows(this.folders, settings.folders.map((folder) => {
+      const row = ui.create('view', { className: 'cv-row', direction: 'row', gap: 8, align: 'center' });
+      row.append(ui.create('text', { text: folder, tooltip: folder, ellipsize: 'middle', grow: true }));
+      row.append(makeButton(ui, 'Remove', ['small'], () => {
+        this.run(this.service.setFolders(settings.folders.filter((each) => each !== folder)));
+      }));
+      return row;
+    }));
+    if (settings.folders.length === 0) {
+      this.replaceRows(this.folders, [ui.create('text', { className: 'cv-note', text: 'No folders yet.' })]);
+    }
+
+    this.announce.set({ value: settings.announceChoice });
+    this.announceNote.set({
+      text: settings.announceForcedOff
+        ? 'Off for this run: Corvanto was started with --no-announce.'
+        : 'TVs and phones on this network find this computer by itself.',
+    });
+    this.port.set({ value: settings.port === null ? '' : String(settings.port) });
+    this.portNote.set({
+      text: this.service.serverError
+        ? 'The server could not start: ' + this.service.serverError
+        : this.service.port === null ? '' : 'Serving on port ' + this.service.port + '. Empty means the first free port from 8090.',
+    });
+    this.rescan.set({ value: String(settings.rescanSeconds) });
+
+    const hidden = settings.hidden;
+    this.hiddenTitle.set({ text: 'Hidden videos (' + formatCount(hidden.length) + ')' });
+    this.showAll.set({ visible: hidden.length > 1 });
+    this.replaceRows(this.hidden, hidden.slice(0, MOST_LISTED).map((path) => {
+      const row = ui.create('view', { className: 'cv-row', direction: 'row', gap: 8, align: 'center' });
+      row.append(ui.create('text', { text: fileNameOf(path), tooltip: path, ellipsize: 'middle', grow: true }));
+      row.append(makeButton(ui, 'Show again', ['small'], () => {
+        this.run(this.service.setHidden(this.service.settings.hidden.filter((each) => each !== path)));
+      }));
+      return row;
+    }));
+
+    const failures = this.service.failures;
+    this.failuresTitle.set({ text: 'Could not read (' + formatCount(failures.length) + ')', visible: failures.length > 0 });
+    this.replaceRows(this.failures, failures.slice(0, MOST_LISTED).map(({ path, reason }) => {
+      const row = ui.create('view', { direction: 'column', gap: 0, tooltip: path });
+      row.append(ui.create('text', { text: fileNameOf(path), ellipsize: 'middle' }));
+      row.append(ui.create('text', { className: 'cv-failure-reason', text: reason, wrap: true }));
+      return row;
+    }));
+  }
+}
