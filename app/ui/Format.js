@@ -7,17 +7,19 @@ function formatDuration(seconds) {
   return hours > 0 ? hours + ':' + pad(minutes % 60) + ':' + pad(total % 60) : minutes + ':' + pad(total % 60);
 }
 
-// Decimal units, as file managers on the desktop show sizes.
+// Decimal units, as file managers on the desktop show sizes; one decimal below ten.
 function formatSize(bytes) {
   const units = ['bytes', 'KB', 'MB', 'GB', 'TB'];
+  const shown = (value) => (value < 9.95 ? Math.round(value * 10) / 10 : Math.round(value));
   let value = Math.max(0, Number(bytes) || 0);
   let unit = 0;
-  while (value >= 1000 && unit < units.length - 1) {
+  // Rounding decides the unit: 999,999 bytes read "1.0 MB", not "1000 KB".
+  while (unit < units.length - 1 && shown(value) >= 1000) {
     value /= 1000;
     unit += 1;
   }
   if (unit === 0) return value + (value === 1 ? ' byte' : ' bytes');
-  return (value < 10 ? value.toFixed(1) : Math.round(value)) + ' ' + units[unit];
+  return (value < 9.95 ? value.toFixed(1) : String(Math.round(value))) + ' ' + units[unit];
 }
 
 function formatCount(count) {

@@ -35,6 +35,7 @@ const ORDERS = {
 class LibraryModel {
   constructor(sort) {
     this.all = [];
+    this.sorted = null;
     this.shown = [];
     this.query = '';
     this.sort = sort;
@@ -46,6 +47,7 @@ class LibraryModel {
 
   setEntries(entries) {
     this.all = entries.map(itemOf);
+    this.sorted = null;
     this.refresh();
   }
 
@@ -56,14 +58,18 @@ class LibraryModel {
 
   setSort(sort) {
     this.sort = sort;
+    this.sorted = null;
     this.refresh();
   }
 
   refresh() {
+    // Sorted once per library and order: typing a search only filters.
+    if (!this.sorted) {
+      const order = ORDERS[this.sort];
+      this.sorted = this.all.slice().sort((a, b) => order(a, b) || TITLE_ORDER.compare(a.title, b.title) || (a.path < b.path ? -1 : 1));
+    }
     const words = searchKeyOf(this.query).split(/\s+/).filter(Boolean);
-    const matching = words.length === 0 ? this.all.slice() : this.all.filter((item) => words.every((word) => item.searchKey.includes(word)));
-    const order = ORDERS[this.sort];
-    matching.sort((a, b) => order(a, b) || TITLE_ORDER.compare(a.title, b.title) || (a.path < b.path ? -1 : 1));
+    const matching = words.length === 0 ? this.sorted : this.sorted.filter((item) => words.every((word) => item.searchKey.includes(word)));
     this.shown = matching;
     this.indexOf = new Map(matching.map((item, index) => [item.path, index]));
     // What the search hides cannot stay selected: a key would act on videos out of sight.

@@ -8,6 +8,8 @@ class LibraryService {
     this.catalog = catalog;
     this.serverName = serverName;
     this.entries = [];
+    // How many videos the server's record holds: the status says what clients see.
+    this.served = 0;
     this.failures = [];
     this.scanned = false;
     this.port = null;
@@ -38,12 +40,20 @@ class LibraryService {
     return makeVideoListInfo(this.serverName, this.visibleEntries());
   }
 
+  async publish(record) {
+    await loadRecord(record);
+    this.served = record.items.length;
+    this.emit('server');
+  }
+
+  // The folders are read while the server starts: finding a free port takes a moment.
   async start() {
     this.entries = this.catalog.storedEntries();
     this.emit('library');
+    const firstScan = this.rescan();
     await this.startServer();
     await this.applyAnnouncing();
-    await this.rescan();
+    await firstScan;
     await this.logServing();
     this.scheduleRescans();
   }
@@ -52,12 +62,16 @@ class LibraryService {
     if (this.port === null) return;
     const addresses = (await host.modules.DeviceInfo.getIPv4Addresses()).map((entry) => entry.address);
     const urls = ['127.0.0.1', ...addresses].map((address) => 'http://' + address + ':' + this.port + '/list');
-    Log.info('Serving ' + this.visibleEntries().length + ' videos on port ' + this.port + ': ' + urls.join(' '));
+    Log.info('Serving ' + this.served + ' videos on port ' + this.port + ': ' + urls.join(' '));
   }
 
   async startServer() {
     try {
-      this.port = await startServer(this.record(), this.settings.port);
+      const record = this.record();
+      // Counted before the wait: the server loads this record at once, and a scan ending
+      // meanwhile loads a newer one after it.
+      this.served = record.items.length;
+      this.port = await startServer(record, this.settings.port);
       this.serverError = null;
     } catch (error) {
       this.port = null;
@@ -139,8 +153,8 @@ class LibraryService {
     this.emit('progress', null);
     this.emit('library');
     const record = this.record();
-    if (JSON.stringify(record) !== before && this.port !== null) {
-      await loadRecord(record);
+    if (JSON.stringify(record) !== before) {
+      await this.publish(record);
       // The first scan is announced by the "Serving" line.
       if (!firstScan) Log.info('Library changed: serving ' + record.items.length + ' videos');
     }
@@ -154,7 +168,7 @@ class LibraryService {
   async setHidden(paths) {
     await this.settings.update({ hidden: paths });
     this.emit('library');
-    await loadRecord(this.record());
+    await this.publish(this.record());
   }
 
   async setAnnounce(announce) {

@@ -158,11 +158,10 @@ class LibraryWindow {
 
   libraryChanged() {
     if (this.redrawTimer) return;
-    // The first change draws at once, so a cached library shows without waiting.
-    const wait = this.drawnOnce ? LIBRARY_REDRAW_MS : 0;
+    // Only a scan waits: a cached library and the user's own changes show at once.
+    const wait = this.progress ? LIBRARY_REDRAW_MS : 0;
     this.redrawTimer = setTimeout(() => {
       this.redrawTimer = null;
-      this.drawnOnce = true;
       this.model.setEntries(this.service.visibleEntries());
       this.showLibrary();
       this.settings.refresh();
@@ -221,7 +220,7 @@ class LibraryWindow {
     }
     host.modules.DeviceInfo.getIPv4Addresses().then((interfaces) => {
       const address = interfaces.length > 0 ? interfaces[0].address : '127.0.0.1';
-      const count = service.visibleEntries().length;
+      const count = service.served;
       let text = 'Serving ' + plural(count, 'video', 'videos') + ' at http://' + address + ':' + service.port;
       if (!service.settings.announce) text += ' · Not announced';
       this.header.showStatus(text, false);

@@ -8,7 +8,7 @@ class SettingsPanel {
     this.service = service;
     this.actions = actions;
     this.view = ui.create('view', { className: 'cv-settings', direction: 'column', width: 384, visible: false });
-    const top = ui.create('view', { className: 'cv-settings-body', direction: 'row', align: 'center' });
+    const top = ui.create('view', { className: 'cv-settings-top', direction: 'row', align: 'center' });
     top.append(ui.create('text', { className: 'cv-settings-title', text: 'Settings', grow: true }))
       .append(makeButton(ui, 'Done', ['small'], () => actions.close()));
     const body = ui.create('view', { className: 'cv-settings-body', direction: 'column', gap: 8 });
@@ -129,7 +129,7 @@ class SettingsPanel {
       this.replaceRows(this.folders, [ui.create('text', { className: 'cv-note', text: 'No folders yet.' })]);
     }
 
-    this.announce.set({ value: settings.announceChoice });
+    this.announce.set({ value: settings.announce });
     this.announceNote.set({
       text: settings.announceForcedOff
         ? 'Off for this run: Corvanto was started with --no-announce.'

@@ -59,7 +59,8 @@ const THEME = `
   .cv-button.small { padding: 2px 8px; font-size: 12px; }
 
   .cv-settings { background-color: @cv_surface; border-left: 1px solid @cv_line; }
-  .cv-settings-body { padding: 16px 24px 24px 24px; }
+  .cv-settings-top { padding: 16px 24px 0 24px; }
+  .cv-settings-body { padding: 0 24px 24px 24px; }
   .cv-settings-title { font-size: 16px; font-weight: 700; }
   .cv-section-title { font-size: 13px; font-weight: 700; margin-top: 16px; }
   .cv-note { color: @cv_muted; font-size: 12px; }

@@ -18,6 +18,8 @@ bool InputView::applyProperty(const std::string& name, const Value& value) {
     if (entry_.get_text().raw() != text) {
       settingValue_ = true;
       entry_.set_text(text);
+      // Typing goes on after a value the script set, as after one the user typed.
+      entry_.set_position(-1);
       settingValue_ = false;
     }
   } else if (name == "placeholder") {

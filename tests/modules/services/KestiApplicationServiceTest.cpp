@@ -1,4 +1,5 @@
 #include "tests/support/GuiSession.h"
+#include "tests/support/RecordingDesktop.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -20,22 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDomain = "com.kesti.corvanto.KestiApplicationService";
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
-// Waits until the file holds `count` lines; answers them.
-std::vector<std::string> waitForLines(const fs::path& path, size_t count, std::chrono::milliseconds timeout = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (lines(readFile(path)).size() < count && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  return lines(readFile(path));
-}
-
 json rejected(const std::string& code, const std::string& message) {
   return json::array({"rejected", code, message, kDomain, std::stoi(code)});
 }
@@ -51,7 +36,7 @@ CallsRun runCalls(const std::string& program, const json& calls, std::map<std::s
   CallsRun run{corvanto.pid(), {}};
   const ProcessResult result = corvanto.wait(60s);
   EXPECT_EQ(result.status, 0) << result.err;
-  for (const auto& line : lines(result.out)) run.answers.push_back(json::parse(line));
+  for (const auto& line : linesOf(result.out)) run.answers.push_back(json::parse(line));
   return run;
 }
 
@@ -62,11 +47,7 @@ class DesktopServices : public ::testing::Test {
  protected:
   void SetUp() override {
     environment_ = session_.environment();
-    const fs::path dataDirs = session_.scratch() / "data-dirs";
-    fs::create_directories(dataDirs);
-    fs::create_directory_symlink("/usr/share/mime", dataDirs / "mime");
-    environment_["XDG_DATA_DIRS"] = dataDirs.string();
-
+    hideSystemApplications(environment_, session_.scratch());
     files_ = session_.scratch() / "files";
     fs::create_directories(files_ / "Folder");
     std::ofstream(files_ / "a b \xC3\xA9.txt") << "text\n";
@@ -75,21 +56,7 @@ class DesktopServices : public ::testing::Test {
 
   // Makes the recorder the default application for these MIME types and URL schemes.
   void installRecorder(const std::vector<std::string>& types) {
-    const fs::path recorder = session_.scratch() / "recorder.sh";
-    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << launched().string() << "'\n";
-    fs::permissions(recorder, fs::perms::owner_all);
-    std::string mimeTypes;
-    std::string defaults = "[Default Applications]\n";
-    for (const auto& type : types) {
-      mimeTypes += type + ";";
-      defaults += type + "=recorder.desktop\n";
-    }
-    const fs::path applications = fs::path(environment_.at("XDG_DATA_HOME")) / "applications";
-    fs::create_directories(applications);
-    std::ofstream(applications / "recorder.desktop") << "[Desktop Entry]\nType=Application\nName=Recorder\n"
-                                                     << "Exec=" << recorder.string() << " %u\n"
-                                                     << "MimeType=" << mimeTypes << "\n";
-    std::ofstream(fs::path(environment_.at("XDG_CONFIG_HOME")) / "mimeapps.list") << defaults;
+    testing::installRecorder(environment_, session_.scratch(), types, launched());
   }
 
   std::vector<json> run(const json& calls) { return runCalls(CORVANTO_EXECUTABLE, calls, environment_).answers; }
@@ -107,7 +74,7 @@ class DesktopServices : public ::testing::Test {
 TEST_F(DesktopServices, ShowFileInFinderReachesTheFileManagerWithTheFileURI) {
   installRecorder({"inode/directory"});
   const fs::path shown = session_.scratch() / "shown";
-  Subprocess fileManager({"/usr/bin/python3", FILE_MANAGER_SCRIPT, shown.string()}, environment_);
+  Subprocess fileManager({"/usr/bin/python3", fileManagerScript(), shown.string()}, environment_);
   ASSERT_TRUE(fileManager.waitForOutput("ready", 30s)) << fileManager.err();
 
   const auto answers = run(json::array({json::array({"showFileInFinder", file()}),
@@ -128,8 +95,7 @@ TEST_F(DesktopServices, WithoutAFileManagerTheParentFolderGoesToTheDefaultApplic
   EXPECT_EQ(waitForLines(launched(), 1), std::vector<std::string>{files_.string()});
 
   // Nothing to show the folder with either.
-  fs::remove(fs::path(environment_.at("XDG_CONFIG_HOME")) / "mimeapps.list");
-  fs::remove(fs::path(environment_.at("XDG_DATA_HOME")) / "applications/recorder.desktop");
+  removeRecorder(environment_);
   EXPECT_EQ(run(json::array({json::array({"showFileInFinder", file()})})),
             std::vector<json>{rejected("-31", "show file: " + file() + " in Finder failed")});
 }
@@ -157,7 +123,7 @@ TEST_F(DesktopServices, OpenURLAnswersWhetherTheLinkWasOpened) {
   // Only the last one launched anything.
   EXPECT_EQ(waitForLines(launched(), 1), std::vector<std::string>{"https://example.test/a?b=1#c"});
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(lines(readFile(launched())).size(), 1u);
+  EXPECT_EQ(linesOf(readFile(launched())).size(), 1u);
 }
 
 TEST_F(DesktopServices, ExistFileAnswersForFilesAndFolders) {

@@ -1,0 +1,336 @@
+#include "tests/support/GuiSession.h"
+#include "tests/support/RecordingDesktop.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+namespace corvanto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Where the window draws things, from its top left corner: the first card's thumbnail, the
+// distance between cards, and the header's buttons. The window opens at 1100×720, which holds
+// four columns of cards.
+constexpr int kThumbnailLeft = 28, kThumbnailTop = 106, kThumbnailWidth = 243, kThumbnailHeight = 129;
+constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
+constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73;
+// In the settings panel, with one folder, one hidden video and one file that cannot be read.
+constexpr int kShowAgainX = 1032, kShowAgainY = 605, kRescanX = 990, kRescanY = 478;
+
+bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
+// The theme's selection colour (Adwaita's blue in light and dark).
+bool isAccent(Image::Rgb p) { return p.b > 170 && p.r < 130 && p.b - p.r > 90; }
+int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
+
+// One library of generated videos for every run: 158 "Clip NNN", so that reading them takes a
+// moment, two "Gamma Ray N" (the second the largest file), and one file that is no video.
+class Library {
+ public:
+  explicit Library(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder);
+    const auto make = [&](const std::string& source, const std::string& size, int seconds, const fs::path& to) {
+      const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                    source + "=size=" + size + ":rate=10", "-t", std::to_string(seconds), "-pix_fmt",
+                                    "yuv420p", to.string()});
+      ASSERT_EQ(made.status, 0) << made.err;
+    };
+    make("testsrc", "320x180", 1, folder / "Clip 001.mp4");
+    for (int i = 2; i <= 158; ++i) {
+      const std::string number = std::to_string(i);
+      fs::copy_file(folder / "Clip 001.mp4", folder / ("Clip " + std::string(3 - number.size(), '0') + number + ".mp4"));
+    }
+    make("smptebars", "640x360", 2, folder / "Gamma Ray 1.mp4");
+    make("testsrc2", "1280x720", 4, folder / "Gamma Ray 2.mp4");
+    std::ofstream(folder / "Zebra Broken.mp4") << std::string(4096, 'x');
+  }
+
+  fs::path path(const std::string& name) const { return folder_ / name; }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+};
+
+// The app with the bundled UI in a private desktop whose default application records what it
+// opens and whose file manager records what it shows.
+class LibraryUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    environment_ = session_.environment();
+    installRecorder(environment_, session_.scratch(), {"video/mp4"}, launched());
+    fileManager_ = std::make_unique<Subprocess>(
+        std::vector<std::string>{"/usr/bin/python3", fileManagerScript(), shown().string()}, environment_);
+    ASSERT_TRUE(fileManager_->waitForOutput("ready", 30s)) << fileManager_->err();
+    fs::create_directories(screenshots());
+  }
+
+  std::unique_ptr<Subprocess> start(std::map<std::string, std::string> extra = {}) {
+    auto environment = environment_;
+    for (auto& [name, value] : extra) environment[name] = value;
+    auto corvanto = std::make_unique<Subprocess>(std::vector<std::string>{CORVANTO_EXECUTABLE, "--", "--no-announce"},
+                                                 environment);
+    const auto window = session_.waitForWindow(corvanto->pid());
+    EXPECT_TRUE(window);
+    if (!window) return corvanto;
+    const auto geometry = session_.xdotool({"getwindowgeometry", "--shell", *window});
+    std::smatch x, y;
+    EXPECT_TRUE(geometry && std::regex_search(*geometry, x, std::regex("X=(\\d+)")) &&
+                std::regex_search(*geometry, y, std::regex("Y=(\\d+)")));
+    left_ = std::stoi(x[1]);
+    top_ = std::stoi(y[1]);
+    return corvanto;
+  }
+
+  void stop(std::unique_ptr<Subprocess> corvanto) {
+    corvanto->sendSignal(SIGTERM);
+    EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
+  }
+
+  Image screen(const std::string& name = "") const {
+    return session_.screenshot(name.empty() ? "" : (screenshots() / (name + ".png")).string());
+  }
+
+  // Takes screenshots until `done` holds for one, within the time; answers the last one.
+  Image waitForScreen(const std::function<bool(const Image&)>& done, std::chrono::seconds timeout = 60s) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Image image = screen();
+    while (!done(image) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(100ms);
+      image = screen();
+    }
+    return image;
+  }
+
+  void click(int x, int y, const std::string& button = "1", int count = 1) const {
+    session_.xdotool({"mousemove", std::to_string(left_ + x), std::to_string(top_ + y)});
+    std::this_thread::sleep_for(100ms);
+    session_.xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", button});
+    std::this_thread::sleep_for(300ms);
+  }
+
+  void key(const std::string& name) const {
+    session_.xdotool({"key", name});
+    std::this_thread::sleep_for(300ms);
+  }
+
+  // Card `index` of the first screen: its thumbnail's top left corner in the window.
+  static std::pair<int, int> card(int index) {
+    return {kThumbnailLeft + (index % kColumns) * kCardPitchX, kThumbnailTop + (index / kColumns) * kCardPitchY};
+  }
+
+  void clickCard(int index, const std::string& button = "1", int count = 1) const {
+    const auto [x, y] = card(index);
+    click(x + kThumbnailWidth / 2, y + kThumbnailHeight / 2, button, count);
+  }
+
+  // Which of the first screen's twelve cards show a thumbnail.
+  std::vector<bool> thumbnails(const Image& image) const {
+    std::vector<bool> shown;
+    for (int index = 0; index < 12; ++index) {
+      const auto [x, y] = card(index);
+      int colourful = 0, samples = 0;
+      for (int py = y + 4; py < y + kThumbnailHeight - 4; py += 4) {
+        for (int px = x + 4; px < x + kThumbnailWidth - 4; px += 4) {
+          colourful += isColourful(image.pixel(left_ + px, top_ + py));
+          ++samples;
+        }
+      }
+      shown.push_back(colourful * 4 > samples);
+    }
+    return shown;
+  }
+
+  // Which of the first screen's twelve cards are drawn selected: the selection outlines the card.
+  std::vector<bool> selected(const Image& image) const {
+    std::vector<bool> result;
+    for (int index = 0; index < 12; ++index) {
+      const auto [x, y] = card(index);
+      result.push_back(isAccent(image.pixel(left_ + x - 7, top_ + y + kThumbnailHeight / 2)));
+    }
+    return result;
+  }
+
+  static std::vector<bool> firstCards(int shown, int count = 12) {
+    std::vector<bool> cards(12, false);
+    for (int i = 0; i < std::min(shown, count); ++i) cards[i] = true;
+    return cards;
+  }
+
+  static std::vector<bool> only(std::initializer_list<int> indexes) {
+    std::vector<bool> cards(12, false);
+    for (int index : indexes) cards[index] = true;
+    return cards;
+  }
+
+  // A thin bar of the selection colour between the header and the grid.
+  bool showsProgressBar(const Image& image) const {
+    for (int y = 90; y < kThumbnailTop - 8; ++y) {
+      int accent = 0;
+      for (int x = 24; x < 600; x += 2) accent += isAccent(image.pixel(left_ + x, top_ + y));
+      if (accent > 100) return true;
+    }
+    return false;
+  }
+
+  // The "Add folder" button of the empty state: the only patch of the selection colour.
+  std::optional<std::pair<int, int>> addFolderButton(const Image& image) const {
+    long sumX = 0, sumY = 0, count = 0;
+    for (int y = 200; y < 700; y += 2) {
+      for (int x = 300; x < 800; x += 2) {
+        if (isAccent(image.pixel(left_ + x, top_ + y))) {
+          sumX += x;
+          sumY += y;
+          ++count;
+        }
+      }
+    }
+    if (count < 200) return std::nullopt;
+    return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+  }
+
+  json storedSettings() const {
+    const fs::path storage = fs::path(environment_.at("XDG_DATA_HOME")) / "com.kesti.corvanto";
+    for (const auto& entry : fs::recursive_directory_iterator(storage)) {
+      if (entry.path().filename() != "storage.json") continue;
+      const json stored = json::parse(readFile(entry.path()));
+      if (stored.contains("settings")) return json::parse(stored["settings"].get<std::string>());
+    }
+    return json();
+  }
+
+  fs::path launched() const { return session_.scratch() / "launched"; }
+  fs::path shown() const { return session_.scratch() / "shown"; }
+  static fs::path screenshots() { return CORVANTO_TEST_SCREENSHOTS; }
+
+  GuiSession session_;
+  std::map<std::string, std::string> environment_;
+  std::unique_ptr<Subprocess> fileManager_;
+  int left_ = 0, top_ = 0;
+};
+
+TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
+  const Library library(session_.scratch() / "My Videos");
+  auto corvanto = start();
+
+  // A first run with no folders: the empty state offers to add one.
+  Image image = waitForScreen([&](const Image& shot) { return addFolderButton(shot).has_value(); });
+  screen("empty");
+  const auto button = addFolderButton(image);
+  ASSERT_TRUE(button) << "no Add folder button";
+  EXPECT_EQ(thumbnails(image), firstCards(0));
+
+  // The folder chooser, driven as a person would: type the path and press Return.
+  click(button->first, button->second);
+  ASSERT_TRUE(session_.xdotool({"search", "--sync", "--onlyvisible", "--name", "Choose video folders"}, 30s));
+  std::this_thread::sleep_for(500ms);
+  key("ctrl+l");
+  session_.xdotool({"type", "--delay", "20", library.folder().string() + "/"});
+  key("Return");
+
+  bool progressSeen = false;
+  image = waitForScreen([&](const Image& shot) {
+    if (!progressSeen && showsProgressBar(shot)) {
+      progressSeen = true;
+      fs::copy_file(session_.scratch() / "screen.png", screenshots() / "scanning.png", fs::copy_options::overwrite_existing);
+    }
+    return thumbnails(shot) == firstCards(12);
+  });
+  EXPECT_TRUE(progressSeen) << "no progress bar while the folder was read";
+  ASSERT_EQ(thumbnails(image), firstCards(12));
+  image = waitForScreen([&](const Image& shot) { return !showsProgressBar(shot); });
+  session_.xdotool({"mousemove", "0", "0"});
+  screen("grid-light");
+
+  // Type-to-search: the two "Gamma Ray" videos; Escape brings everything back.
+  session_.xdotool({"type", "--delay", "40", "gamma"});
+  image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(2); }, 10s);
+  EXPECT_EQ(thumbnails(image), firstCards(2));
+  key("Escape");
+  image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(12); }, 10s);
+  EXPECT_EQ(thumbnails(image), firstCards(12));
+
+  // Click, arrows, Command+A and Escape.
+  clickCard(0);
+  EXPECT_EQ(selected(screen()), only({0}));
+  key("Right");
+  EXPECT_EQ(selected(screen()), only({1}));
+  key("Down");
+  EXPECT_EQ(selected(screen("selection")), only({5}));
+  key("super+a");
+  EXPECT_EQ(selected(screen()), firstCards(12));
+  key("Escape");
+  EXPECT_EQ(selected(screen()), firstCards(0));
+
+  // Return opens the selected video, and so does a double click.
+  clickCard(2);
+  key("Return");
+  clickCard(3, "1", 2);
+  EXPECT_EQ(waitForLines(launched(), 2),
+            (std::vector<std::string>{library.path("Clip 003.mp4").string(), library.path("Clip 004.mp4").string()}));
+
+  // The menu's Show in Files reaches the file manager.
+  const auto [menuX, menuY] = card(6);
+  click(menuX + 60, menuY + 40, "3");
+  screen("menu");
+  click(menuX + 80, menuY + 91);
+  const std::string uri = "file://" + library.folder().string() + "/Clip%20007.mp4";
+  EXPECT_EQ(waitForLines(shown(), 1), std::vector<std::string>{"ShowItems " + std::regex_replace(uri, std::regex(" "), "%20")});
+
+  // Delete hides the first video: the grid moves up by one; the file stays.
+  clickCard(0);
+  key("BackSpace");
+  clickCard(0);
+  key("Return");
+  EXPECT_EQ(waitForLines(launched(), 3).back(), library.path("Clip 002.mp4").string()) << readFile(launched());
+  EXPECT_TRUE(fs::exists(library.path("Clip 001.mp4")));
+  EXPECT_EQ(storedSettings()["hidden"], json::array({library.path("Clip 001.mp4").string()}));
+
+  // The settings panel: the hidden video comes back, and a new rescan interval is kept.
+  click(kSettingsButtonX, kHeaderButtonY);
+  session_.xdotool({"mousemove", "0", "0"});
+  image = screen("settings");
+  EXPECT_NE(image.pixel(left_ + 1000, top_ + 150), image.pixel(left_ + 400, top_ + 20)) << "no settings panel";
+  click(kShowAgainX, kShowAgainY);
+  EXPECT_EQ(storedSettings()["hidden"], json::array());
+  click(kRescanX, kRescanY, "1", 3);
+  session_.xdotool({"type", "45"});
+  key("Return");
+  EXPECT_EQ(storedSettings()["rescanSeconds"], 45);
+  key("Escape");
+  click(kSortBySizeX, kSortY);
+  EXPECT_EQ(storedSettings()["sort"], "size");
+  // By size: "Gamma Ray 2", then the equal clips by title.
+  clickCard(1);
+  key("Return");
+  EXPECT_EQ(waitForLines(launched(), 4).back(), library.path("Clip 001.mp4").string()) << "still hidden";
+  stop(std::move(corvanto));
+
+  // A second start shows the library from the cached probes, in the order chosen, with no
+  // probing; this time the desktop prefers dark.
+  corvanto = start({{"GTK_THEME", "Adwaita:dark"}});
+  bool probing = false;
+  image = waitForScreen([&](const Image& shot) {
+    probing = probing || showsProgressBar(shot);
+    return thumbnails(shot) == firstCards(12);
+  });
+  EXPECT_EQ(thumbnails(image), firstCards(12));
+  EXPECT_FALSE(probing);
+  image = screen("grid-dark");
+  EXPECT_LT(brightness(image.pixel(left_ + 400, top_ + 20)), 80) << "not dark";
+  key("Right");
+  key("Return");
+  EXPECT_EQ(waitForLines(launched(), 5).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
+  stop(std::move(corvanto));
+}
+
+}  // namespace
+}  // namespace corvanto::testing

@@ -1,0 +1,20 @@
+#include "tests/support/Subprocess.h"
+
+#include <gtest/gtest.h>
+
+namespace corvanto::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window's formatting and library model, as the script host runs them: the cases are in
+// scripts/ui_logic.js, joined after the UI's own sources.
+TEST(UiLogic, FormatsAndTheLibraryModelHoldTheirCases) {
+  Subprocess corvanto({CORVANTO_EXECUTABLE, "--headless", "--bundle", UI_LOGIC_BUNDLE});
+  const ProcessResult result = corvanto.wait(60s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "ok\n");
+}
+
+}  // namespace
+}  // namespace corvanto::testing
