@@ -36,12 +36,28 @@ class Catalog {
     await host.modules.Storage.setItem(PROBES_KEY, JSON.stringify(this.probes));
   }
 
-  // The earlier result for this version of the file, a failure included; null when it needs a probe.
-  async cachedProbe(video) {
+  // The earlier result for this version of the file, a failure included; null when it needs a
+  // probe. `thumbnails` holds the thumbnail files that exist.
+  cachedProbe(video, thumbnails) {
     const probe = this.probes[video.path];
     if (!probe || probe.size !== video.size || probe.modified !== video.modified) return null;
     if (probe.failure) return probe;
-    return (await host.modules.FileSystem.exists(probe.thumbnailPath)) ? probe : null;
+    return thumbnails.has(probe.thumbnailPath) ? probe : null;
+  }
+
+  // One listing per thumbnail folder instead of a question per video: a library of thousands
+  // would otherwise keep the main loop busy with answers.
+  async existingThumbnails() {
+    const folders = new Set();
+    for (const probe of Object.values(this.probes)) {
+      if (probe.thumbnailPath) folders.add(probe.thumbnailPath.slice(0, probe.thumbnailPath.lastIndexOf('/')));
+    }
+    const thumbnails = new Set();
+    for (const folder of folders) {
+      const entries = await host.modules.FileSystem.listFolder(folder).catch(() => []);
+      for (const entry of entries) thumbnails.add(entry.path);
+    }
+    return thumbnails;
   }
 
   // A new probe of a changed file keeps the day the file joined the library.
@@ -98,8 +114,9 @@ class Catalog {
   async update(videos, listener = {}) {
     const entries = [];
     const pending = [];
+    const thumbnails = await this.existingThumbnails();
     for (const video of videos) {
-      const entry = { video, id: this.idFor(video.path), probe: await this.cachedProbe(video) };
+      const entry = { video, id: this.idFor(video.path), probe: this.cachedProbe(video, thumbnails) };
       (entry.probe ? entries : pending).push(entry);
     }
     if (listener.cached) listener.cached(entries.filter((entry) => !entry.probe.failure));

@@ -60,10 +60,12 @@ class LibraryGrid {
     cell.set({ className: this.model.isSelected(index) ? ['cv-card', 'selected'] : 'cv-card' });
   }
 
-  // The shown items changed: every cell is bound again.
-  reload() {
-    this.bound.clear();
-    this.view.set({ count: 0 }).set({ count: this.model.shown.length });
+  // The shown items changed: the grid takes the new count and the cells on screen show their
+  // new items; `toTop` starts from the first one.
+  reload(toTop) {
+    this.view.set({ count: this.model.shown.length });
+    this.view.rebind();
+    if (toTop && this.model.shown.length > 0) this.view.scrollTo(0);
   }
 
   restyleSelection() {

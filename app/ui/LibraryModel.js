@@ -1,20 +1,30 @@
 // What the window shows of the library: the videos that match the search, in the chosen order,
 // and which of them are selected. Selection is kept by path, so it survives sorting, filtering
 // and rescans.
-const TITLE_ORDER = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-
 // Case and accents do not matter to the search: "cafe" finds "Café".
 function searchKeyOf(text) {
   return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
 }
 
+// Titles order as people count: "Clip 9" before "Clip 10", ignoring case and accents. Numbers
+// are padded to one width, so plain string order does it and sorting 10,000 titles stays quick.
+function titleKeyOf(searchKey) {
+  return searchKey.replace(/\d+/g, (digits) => digits.replace(/^0+(?=\d)/, '').padStart(20, '0'));
+}
+
+function compareTitles(a, b) {
+  return a.titleKey < b.titleKey ? -1 : a.titleKey > b.titleKey ? 1 : 0;
+}
+
 function itemOf({ video, id, probe }) {
+  const searchKey = searchKeyOf(video.title);
   return {
     path: video.path,
     id,
     extension: video.extension,
     title: video.title,
-    searchKey: searchKeyOf(video.title),
+    searchKey,
+    titleKey: titleKeyOf(searchKey),
     duration: probe.duration,
     size: probe.size,
     width: probe.width,
@@ -26,7 +36,7 @@ function itemOf({ video, id, probe }) {
 
 // Largest first for the numbers, newest first for dates; the title settles ties.
 const ORDERS = {
-  name: (a, b) => TITLE_ORDER.compare(a.title, b.title),
+  name: compareTitles,
   added: (a, b) => b.added - a.added,
   duration: (a, b) => b.duration - a.duration,
   size: (a, b) => b.size - a.size,
@@ -66,7 +76,7 @@ class LibraryModel {
     // Sorted once per library and order: typing a search only filters.
     if (!this.sorted) {
       const order = ORDERS[this.sort];
-      this.sorted = this.all.slice().sort((a, b) => order(a, b) || TITLE_ORDER.compare(a.title, b.title) || (a.path < b.path ? -1 : 1));
+      this.sorted = this.all.slice().sort((a, b) => order(a, b) || compareTitles(a, b) || (a.path < b.path ? -1 : 1));
     }
     const words = searchKeyOf(this.query).split(/\s+/).filter(Boolean);
     const matching = words.length === 0 ? this.sorted : this.sorted.filter((item) => words.every((word) => item.searchKey.includes(word)));

@@ -139,15 +139,16 @@ class LibraryWindow {
   search(text) {
     if (text === this.model.query) return;
     this.model.setQuery(text);
-    this.showLibrary();
+    this.showLibrary(true);
   }
 
   setSort(order) {
     this.model.setSort(order);
     this.call(this.service.settings.update({ sort: order }));
     this.showSort();
-    this.showLibrary();
-    this.grid.scrollTo(this.model.currentIndex());
+    const current = this.model.currentIndex();
+    this.showLibrary(current < 0);
+    this.grid.scrollTo(current);
   }
 
   showSort() {
@@ -169,11 +170,11 @@ class LibraryWindow {
     }, wait);
   }
 
-  showLibrary() {
+  showLibrary(toTop = false) {
     const shown = this.model.shown.length;
     const all = this.model.all.length;
     this.count.set({ text: shown === all ? plural(all, 'video', 'videos') : formatCount(shown) + ' of ' + plural(all, 'video', 'videos') });
-    this.grid.reload();
+    this.grid.reload(toTop);
     const nothing = all === 0;
     this.grid.view.set({ visible: !nothing });
     this.toolbar.set({ visible: !nothing });

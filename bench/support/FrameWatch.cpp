@@ -1,10 +1,13 @@
 #include "FrameWatch.h"
 
+#include "BusyCheck.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace corvanto::bench {
 
@@ -24,8 +27,14 @@ double residentMb(pid_t pid) {
 
 FrameWatch::FrameWatch(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
   if (!x_ || !XDamageQueryExtension(x_, &damageEvent_, &damageError_)) {
-    std::fprintf(stderr, "no X DAMAGE extension on %s\n", display.c_str());
-    std::exit(1);
+    if (x_) XCloseDisplay(x_);
+    throw std::runtime_error("no X DAMAGE extension on " + display);
+  }
+  int inputEvent = 0, inputError = 0, major = 2, minor = 0;
+  if (!XQueryExtension(x_, "XInputExtension", &inputOpcode_, &inputEvent, &inputError) ||
+      XIQueryVersion(x_, &major, &minor) != Success) {
+    XCloseDisplay(x_);
+    throw std::runtime_error("no XInput 2 on " + display);
   }
   // A window may be gone before its damage object is made or dropped: no reason to stop.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -41,6 +50,7 @@ FrameWatch::~FrameWatch() {
 void FrameWatch::restart() {
   for (Damage damage : damages_) XDamageDestroy(x_, damage);
   damages_.clear();
+  keyPresses_.clear();
   XSync(x_, True);
 }
 
@@ -55,6 +65,9 @@ std::vector<FrameWatch::WallClock::time_point> FrameWatch::poll() {
       // Emptying the damage makes the next drawing report again.
       XDamageSubtract(x_, reinterpret_cast<XDamageNotifyEvent&>(event).damage, None, None);
       frames.push_back(WallClock::now());
+    } else if (event.type == GenericEvent && event.xcookie.extension == inputOpcode_ &&
+               event.xcookie.evtype == XI_KeyPress) {
+      keyPresses_.push_back(WallClock::now());
     }
   }
   return frames;
@@ -68,6 +81,33 @@ bool FrameWatch::waitForFirstFrame(std::chrono::seconds timeout) {
     std::this_thread::sleep_for(1ms);
   }
   return false;
+}
+
+bool FrameWatch::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout, pid_t worker) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto lastActivity = std::chrono::steady_clock::now();
+  std::optional<BusyCheck> check;
+  if (worker > 0) check.emplace(worker);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const bool drew = !poll().empty();
+    if (drew || (check && check->busy())) lastActivity = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() - lastActivity >= quiet) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+void FrameWatch::watchKeyPresses(Window window) {
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_KeyPress);
+  XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+  XISelectEvents(x_, window, &mask, 1);
+  XSync(x_, False);
+}
+
+std::vector<FrameWatch::WallClock::time_point> FrameWatch::takeKeyPresses() {
+  return std::exchange(keyPresses_, {});
 }
 
 }  // namespace corvanto::bench

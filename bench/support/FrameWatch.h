@@ -1,6 +1,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xdamage.h>
 #include <sys/types.h>
 
@@ -36,12 +37,23 @@ class FrameWatch {
   // Waits for the first frame of a window created since restart(); false on time-out. The
   // window stays watched.
   bool waitForFirstFrame(std::chrono::seconds timeout);
+  // Waits until no frame has been drawn for `quiet` and, when `worker` is given, that process has
+  // not been busy meanwhile (see BusyCheck); false when it was still going on at `timeout`.
+  bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout, pid_t worker = 0);
+  // Also notes when X delivers a key press to this window (the focused one): keys sent by another
+  // program then get a time on the same clock as the frames. Through XInput 2, as GTK 4 takes
+  // its keys, and then X hands no core key events to the window's other clients.
+  void watchKeyPresses(Window window);
+  // The key presses noted since the last call.
+  std::vector<WallClock::time_point> takeKeyPresses();
 
  private:
   Display* x_;
   int damageEvent_ = 0;
   int damageError_ = 0;
+  int inputOpcode_ = -1;
   std::vector<Damage> damages_;
+  std::vector<WallClock::time_point> keyPresses_;
 };
 
 }  // namespace corvanto::bench

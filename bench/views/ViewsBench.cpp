@@ -8,16 +8,16 @@
 //   - resident memory once the last cell is shown.
 // Prints medians and corvanto's ratios to the native program.
 #include "FrameWatch.h"
+#include "MeasuredProgram.h"
 #include "tests/support/GuiSession.h"
 #include "tests/support/Subprocess.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +25,10 @@
 namespace {
 
 using corvanto::bench::FrameWatch;
+using corvanto::bench::MeasuredProgram;
 using corvanto::bench::median;
 using corvanto::bench::residentMb;
 using corvanto::testing::GuiSession;
-using corvanto::testing::Subprocess;
 using namespace std::chrono_literals;
 using WallClock = FrameWatch::WallClock;
 
@@ -46,8 +46,8 @@ double epochMs(WallClock::time_point when) {
 }
 
 // The milliseconds a program printed after `key` ("scrolling 1765650000123"), if it has.
-std::optional<double> printedMs(const std::filesystem::path& output, const std::string& key) {
-  std::ifstream in(output);
+std::optional<double> printedMs(const std::string& printed, const std::string& key) {
+  std::istringstream in(printed);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(key + " ", 0) == 0) return std::stod(line.substr(key.size() + 1));
   }
@@ -62,49 +62,33 @@ std::optional<double> frameFrom(const std::vector<WallClock::time_point>& frames
   return std::nullopt;
 }
 
-[[noreturn]] void fail(const std::string& what, const std::vector<std::string>& argv, Subprocess& process,
-                       const std::filesystem::path& output) {
-  std::ifstream in(output);
-  std::stringstream printed;
-  printed << in.rdbuf();
-  std::fprintf(stderr, "%s: %s\nprinted:\n%s\nerrors:\n%s\n", argv[0].c_str(), what.c_str(), printed.str().c_str(),
-               process.err().c_str());
-  std::exit(1);
-}
-
 Sample measure(const GuiSession& session, FrameWatch& watch, const std::vector<std::string>& argv) {
-  // Standard output goes to a file so that this loop reads it without waiting on a pipe.
-  const auto output = session.scratch() / "printed.txt";
-  std::filesystem::remove(output);
-  std::vector<std::string> command = {"/bin/sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\"", "sh", output.string()};
-  command.insert(command.end(), argv.begin(), argv.end());
-
   watch.restart();
   const double exec = epochMs(WallClock::now());
-  Subprocess process(command, session.environment());
+  MeasuredProgram program(session.scratch() / "run", argv, session.environment());
   std::vector<WallClock::time_point> frames;
   std::optional<double> firstCells, lastCell;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!lastCell) {
-    if (std::chrono::steady_clock::now() > deadline) fail("did not show the last cell", argv, process, output);
+    if (std::chrono::steady_clock::now() > deadline) program.fail("did not show the last cell");
     const auto seen = watch.poll();
     frames.insert(frames.end(), seen.begin(), seen.end());
-    if (const auto bound = printedMs(output, "first-cell-bound"); bound && !firstCells) firstCells = frameFrom(frames, *bound);
-    if (const auto bound = printedMs(output, "last-cell-bound")) lastCell = frameFrom(frames, *bound);
+    const std::string printed = program.printed();
+    if (const auto bound = printedMs(printed, "first-cell-bound"); bound && !firstCells) firstCells = frameFrom(frames, *bound);
+    if (const auto bound = printedMs(printed, "last-cell-bound")) lastCell = frameFrom(frames, *bound);
     std::this_thread::sleep_for(1ms);
   }
-  const auto scrolling = printedMs(output, "scrolling");
-  if (frames.empty() || !firstCells || !scrolling) fail("printed no first cell or no scroll", argv, process, output);
-  if (*scrolling < *firstCells) fail("scrolled before its first frame with cells", argv, process, output);
+  const auto scrolling = printedMs(program.printed(), "scrolling");
+  if (frames.empty() || !firstCells || !scrolling) program.fail("printed no first cell or no scroll");
+  if (*scrolling < *firstCells) program.fail("scrolled before its first frame with cells");
 
   Sample sample;
   sample.firstFrameMs = epochMs(frames.front()) - exec;
   sample.firstCellsMs = *firstCells - exec;
   sample.scrollMs = *lastCell - *scrolling;
   std::this_thread::sleep_for(500ms);
-  sample.residentMb = residentMb(process.pid());
-  process.sendSignal(SIGTERM);
-  process.wait(30s);
+  sample.residentMb = residentMb(program.pid());
+  program.stop();
   return sample;
 }
 
@@ -115,11 +99,7 @@ void report(const char* what, const std::vector<double>& corvanto, const std::ve
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s CORVANTO GRID_BUNDLE NATIVE_GRID\n", argv[0]);
-    return 2;
-  }
+int benchmark(char** argv) {
   GuiSession session({.windowManager = false});
   FrameWatch watch(session.display());
   const auto thumbnail = (session.scratch() / "thumbnail.jpg").string();
@@ -150,4 +130,18 @@ int main(int argc, char** argv) {
   report("scrollTo(last) to the last cell drawn (ms):", scrollC, scrollN);
   report("resident memory, last cell shown (MB):", memoryC, memoryN);
   return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s CORVANTO GRID_BUNDLE NATIVE_GRID\n", argv[0]);
+    return 2;
+  }
+  // A failure unwinds, so that the session's programs and folders go with it.
+  try {
+    return benchmark(argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
 }

@@ -139,6 +139,9 @@
     scrollTo(index) {
       native.uiCommand(this._tag, 'scrollTo', JSON.stringify([index]));
     }
+    rebind() {
+      native.uiCommand(this._tag, 'rebind', '[]');
+    }
   }
 
   function viewHandle(tag, kind) {

@@ -75,6 +75,7 @@ void CollectionView::fitColumns() {
 
 CollectionView::~CollectionView() {
   fitting_.disconnect();
+  pendingRebind_.disconnect();
   // Tears every cell down while the grid's bookkeeping is still whole.
   grid_.set_model({});
   for (const auto& [item, cell] : cells_) host().dropCell(*cell);
@@ -112,6 +113,37 @@ void CollectionView::setCount(unsigned count) {
   }
 }
 
+// The cells keep their widgets and only show their items again: replacing every item would make
+// GTK tear every cell down and set new ones up. GTK keeps many rows bound beyond the screen, so
+// the visible cells are bound before the next frame and the others when the main loop is idle.
+void CollectionView::rebind() {
+  pendingRebind_.disconnect();
+  std::vector<Gtk::ListItem*> later;
+  const Gtk::Widget& viewport = scrolled_;
+  for (const auto& [item, cell] : cells_) {
+    graphene_rect_t bounds;
+    const bool visible = cell->widget().get_mapped() &&
+                         gtk_widget_compute_bounds(cell->widget().gobj(), const_cast<GtkWidget*>(viewport.gobj()), &bounds) &&
+                         bounds.origin.y + bounds.size.height > 0 && bounds.origin.y < viewport.get_height();
+    if (visible) bindAgain(item);
+    else later.push_back(item);
+  }
+  if (later.empty()) return;
+  pendingRebind_ = Glib::signal_idle().connect([this, later] {
+    for (Gtk::ListItem* item : later) bindAgain(item);
+    return false;
+  });
+}
+
+void CollectionView::bindAgain(Gtk::ListItem* item) {
+  // GTK may have dropped or rebound the cell since.
+  const auto found = cells_.find(item);
+  if (found == cells_.end() || !hasHandler("onBindCell")) return;
+  const guint position = item->get_position();
+  if (position >= items_->get_n_items()) return;
+  emit("onBindCell", Value{{"cell", found->second->tag()}, {"index", position}});
+}
+
 Value CollectionView::command(const std::string& name, const Value& arguments) {
   if (name == "scrollTo") {
     const Value index = arguments.is_array() && !arguments.empty() ? arguments[0] : Value();
@@ -121,6 +153,10 @@ Value CollectionView::command(const std::string& name, const Value& arguments) {
                           std::to_string(items_->get_n_items()) + " items");
     }
     grid_.activate_action("list.scroll-to-item", Glib::Variant<guint32>::create(static_cast<guint32>(position)));
+    return Value();
+  }
+  if (name == "rebind") {
+    rebind();
     return Value();
   }
   return ScriptView::command(name, arguments);

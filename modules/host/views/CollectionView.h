@@ -18,7 +18,8 @@ class GenericView;
 // columns as fit, each `cellHeight` high. GTK sizes its first screen of cells before they are
 // bound, so without a height empty cells count as flat and far more of them are bound. GTK makes cells only for what is on screen and a little around it and
 // recycles them while scrolling; each cell is a generic view that onBindCell({cell, index})
-// fills for the item at the index. Command "scrollTo" (an index) brings an item into view.
+// fills for the item at the index. Command "scrollTo" (an index) brings an item into view;
+// "rebind" binds the cells on screen again, for when what the indices stand for changed.
 // onColumnsChange({columns}) tells how many columns the width holds, for moving by rows.
 class CollectionView final : public ScriptView {
   // Tells the grid its width whenever it changes.
@@ -44,12 +45,15 @@ class CollectionView final : public ScriptView {
 
  private:
   void setCount(unsigned count);
+  void rebind();
+  void bindAgain(Gtk::ListItem* item);
   // GTK keeps up to its column limit times a number of rows bound around the visible ones: the
   // limit follows the width, so only what can be on screen is bound.
   void fitColumns();
 
   Frame& scrolled_;
   sigc::connection fitting_;
+  sigc::connection pendingRebind_;
   Gtk::GridView grid_;
   Glib::RefPtr<Gtk::StringList> items_;
   Glib::RefPtr<Gtk::SignalListItemFactory> factory_;
