@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Appearance.h"
 #include "Window.h"
 
 #include <gtk/gtk.h>
@@ -35,6 +36,7 @@ Application::Application() {
   if (sharedApplication) throw std::logic_error("there is an application object already");
   sharedApplication = this;
   loop_ = g_main_loop_new(nullptr, FALSE);
+  appearance_ = std::make_unique<Appearance>();
 }
 
 Application::~Application() {

@@ -5,12 +5,14 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
+#include <memory>
 #include <vector>
 
 typedef struct _GMainLoop GMainLoop;
 
 namespace corvanto::appkit {
 
+class Appearance;
 class Window;
 
 // Posted to the default notification centre with the application as object, and passed to the
@@ -36,7 +38,8 @@ class Application : public Responder {
   // Whether a compositor ran when GTK opened the display; it does not change afterwards.
   static bool isDisplayComposited();
 
-  // Becomes the shared application; openDisplay must have answered true.
+  // Becomes the shared application, which follows the desktop's light or dark preference;
+  // openDisplay must have answered true.
   Application();
   ~Application() override;
 
@@ -72,6 +75,7 @@ class Application : public Responder {
   void post(const char* name, void (ApplicationDelegate::*method)(const foundation::Notification&));
 
   ApplicationDelegate* delegate_ = nullptr;
+  std::unique_ptr<Appearance> appearance_;
   std::vector<Window*> windows_;
   GMainLoop* loop_ = nullptr;
   bool ended_ = false;

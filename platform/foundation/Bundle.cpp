@@ -38,16 +38,28 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name,
   return path;
 }
 
-std::string applicationSupportDirectory() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
+namespace {
+
+// XDG Base Directory: a variable that is unset, empty or relative is ignored.
+std::string xdgDirectory(const char* variable, const char* inHome) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return value;
   const char* home = std::getenv("HOME");
   std::string homePath = home != nullptr && home[0] != '\0' ? home : "";
   if (homePath.empty()) {
     if (const passwd* user = ::getpwuid(::getuid())) homePath = user->pw_dir;
   }
-  return stringByAppendingPathComponent(homePath, ".local/share");
+  return stringByAppendingPathComponent(homePath, inHome);
 }
+
+}  // namespace
+
+std::string applicationSupportDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
+
+std::string userConfigDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".config"); }
+
+// Desktop Application Autostart Specification, "Autostart Directories".
+std::string autostartDirectory() { return stringByAppendingPathComponent(userConfigDirectory(), "autostart"); }
 
 std::string applicationStoragePath(const std::string& relativePath) {
   return stringByAppendingPathComponent(

@@ -29,6 +29,12 @@ inline constexpr const char* kBundleIdentifier = "com.kesti.corvanto";
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::string applicationSupportDirectory();
 
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::string userConfigDirectory();
+
+// <config>/autostart: the desktop entries the session starts at login.
+std::string autostartDirectory();
+
 // <application-support>/<bundle id>/<relativePath>, where the modules keep their files.
 std::string applicationStoragePath(const std::string& relativePath);
 

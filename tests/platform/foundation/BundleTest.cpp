@@ -1,5 +1,6 @@
 #include "platform/foundation/Bundle.h"
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,7 @@
 namespace corvanto::foundation {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnvironment() { old_.empty() ? ::unsetenv(name_) : ::setenv(name_, old_.c_str(), 1); }
-
- private:
-  const char* name_;
-  std::string old_;
-};
+using testing::ScopedEnvironment;
 
 TEST(Bundle, ResourcesLieInLibCorvantoBesideBin) {
   testing::TempDirectory temp;
@@ -44,6 +33,20 @@ TEST(Bundle, ApplicationSupportFollowsXdgDataHome) {
   for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/path"}) {
     ScopedEnvironment data("XDG_DATA_HOME", unusable);
     EXPECT_EQ(applicationSupportDirectory(), "/home/u/.local/share");
+  }
+}
+
+TEST(Bundle, ConfigAndAutostartFollowXdgConfigHome) {
+  {
+    ScopedEnvironment config("XDG_CONFIG_HOME", "/srv/config");
+    EXPECT_EQ(userConfigDirectory(), "/srv/config");
+    EXPECT_EQ(autostartDirectory(), "/srv/config/autostart");
+  }
+  ScopedEnvironment home("HOME", "/home/u");
+  for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/path"}) {
+    ScopedEnvironment config("XDG_CONFIG_HOME", unusable);
+    EXPECT_EQ(userConfigDirectory(), "/home/u/.config");
+    EXPECT_EQ(autostartDirectory(), "/home/u/.config/autostart");
   }
 }
 
