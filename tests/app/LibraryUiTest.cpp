@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <source_location>
 #include <thread>
 
 namespace corvanto::testing {
@@ -25,10 +26,11 @@ constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
 constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73;
 // In the settings panel, with one folder, one hidden video and one file that cannot be read.
 constexpr int kShowAgainX = 1032, kShowAgainY = 605, kRescanX = 990, kRescanY = 478;
+constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 527, kCloseButtonX = 1068;
 
 bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
-// The theme's selection colour (Adwaita's blue in light and dark).
-bool isAccent(Image::Rgb p) { return p.b > 170 && p.r < 130 && p.b - p.r > 90; }
+// The theme's selection colour: Adwaita's blue, #3584e4 when light and #15539e when dark.
+bool isAccent(Image::Rgb p) { return p.b > 140 && p.r < 130 && p.b - p.r > 90; }
 int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
 
 // One library of generated videos for every run: 158 "Clip NNN", so that reading them takes a
@@ -108,6 +110,24 @@ class LibraryUi : public ::testing::Test {
       image = screen();
     }
     return image;
+  }
+
+  // Checks `done` until it holds, within the time; answers whether it did.
+  static bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
+
+  // Waits for the cards drawn selected to be these; a slow build takes a moment per key.
+  void expectSelected(const std::vector<bool>& expected, const std::string& name = "",
+                      std::source_location where = std::source_location::current()) const {
+    const Image image = waitForScreen([&](const Image& shot) { return selected(shot) == expected; }, 20s);
+    EXPECT_EQ(selected(image), expected) << "at line " << where.line();
+    if (!name.empty()) screen(name);
   }
 
   void click(int x, int y, const std::string& button = "1", int count = 1) const {
@@ -260,58 +280,87 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
 
   // Click, arrows, Command+A and Escape.
   clickCard(0);
-  EXPECT_EQ(selected(screen()), only({0}));
+  expectSelected(only({0}));
   key("Right");
-  EXPECT_EQ(selected(screen()), only({1}));
+  expectSelected(only({1}));
   key("Down");
-  EXPECT_EQ(selected(screen("selection")), only({5}));
+  expectSelected(only({5}), "selection");
   key("super+a");
-  EXPECT_EQ(selected(screen()), firstCards(12));
+  expectSelected(firstCards(12));
   key("Escape");
-  EXPECT_EQ(selected(screen()), firstCards(0));
+  expectSelected(firstCards(0));
 
-  // Return opens the selected video, and so does a double click.
+  // Return and Space open the selected video, and so does a double click.
   clickCard(2);
+  expectSelected(only({2}));
   key("Return");
+  ASSERT_EQ(waitForLines(launched(), 1).size(), 1u);
   clickCard(3, "1", 2);
-  EXPECT_EQ(waitForLines(launched(), 2),
-            (std::vector<std::string>{library.path("Clip 003.mp4").string(), library.path("Clip 004.mp4").string()}));
+  ASSERT_EQ(waitForLines(launched(), 2).size(), 2u);
+  clickCard(4);
+  expectSelected(only({4}));
+  key("space");
+  EXPECT_EQ(waitForLines(launched(), 3),
+            (std::vector<std::string>{library.path("Clip 003.mp4").string(), library.path("Clip 004.mp4").string(),
+                                      library.path("Clip 005.mp4").string()}));
 
-  // The menu's Show in Files reaches the file manager.
+  // The menu (items 30 px apart below the pointer): Show in Files reaches the file manager, and
+  // Copy stream link puts a link on the clipboard that the server answers.
   const auto [menuX, menuY] = card(6);
   click(menuX + 60, menuY + 40, "3");
   screen("menu");
   click(menuX + 80, menuY + 91);
   const std::string uri = "file://" + library.folder().string() + "/Clip%20007.mp4";
   EXPECT_EQ(waitForLines(shown(), 1), std::vector<std::string>{"ShowItems " + std::regex_replace(uri, std::regex(" "), "%20")});
+  click(menuX + 60, menuY + 40, "3");
+  click(menuX + 80, menuY + 121);
+  std::smatch link;
+  std::string copied;
+  EXPECT_TRUE(eventually([&] {
+    copied = session_.run({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, 5s).out;
+    return std::regex_match(copied, link, std::regex("http://[0-9.]+:(\\d+)(/video/\\d+\\.mp4)"));
+  })) << copied;
+  if (!link.empty()) {
+    const auto streamed = session_.run({"/usr/bin/curl", "-s", "-r", "0-99", "-o", "/dev/null", "-w", "%{http_code}",
+                                        "http://127.0.0.1:" + link[1].str() + link[2].str()});
+    EXPECT_EQ(streamed.out, "206");
+  }
 
   // Delete hides the first video: the grid moves up by one; the file stays.
   clickCard(0);
+  expectSelected(only({0}));
   key("BackSpace");
+  EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"] == json::array({library.path("Clip 001.mp4").string()}); }));
   clickCard(0);
+  expectSelected(only({0}));
   key("Return");
-  EXPECT_EQ(waitForLines(launched(), 3).back(), library.path("Clip 002.mp4").string()) << readFile(launched());
+  EXPECT_EQ(waitForLines(launched(), 4).back(), library.path("Clip 002.mp4").string()) << readFile(launched());
   EXPECT_TRUE(fs::exists(library.path("Clip 001.mp4")));
-  EXPECT_EQ(storedSettings()["hidden"], json::array({library.path("Clip 001.mp4").string()}));
 
-  // The settings panel: the hidden video comes back, and a new rescan interval is kept.
+  // The settings panel: the hidden video comes back, a new rescan interval is kept, and start
+  // at login writes the desktop's autostart entry.
   click(kSettingsButtonX, kHeaderButtonY);
   session_.xdotool({"mousemove", "0", "0"});
-  image = screen("settings");
+  image = waitForScreen([&](const Image& shot) { return shot.pixel(left_ + 1000, top_ + 150) != shot.pixel(left_ + 400, top_ + 20); }, 20s);
+  screen("settings");
   EXPECT_NE(image.pixel(left_ + 1000, top_ + 150), image.pixel(left_ + 400, top_ + 20)) << "no settings panel";
   click(kShowAgainX, kShowAgainY);
-  EXPECT_EQ(storedSettings()["hidden"], json::array());
+  EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"] == json::array(); }));
   click(kRescanX, kRescanY, "1", 3);
   session_.xdotool({"type", "45"});
   key("Return");
-  EXPECT_EQ(storedSettings()["rescanSeconds"], 45);
+  EXPECT_TRUE(eventually([&] { return storedSettings()["rescanSeconds"] == 45; }));
+  const fs::path autostart = fs::path(environment_.at("XDG_CONFIG_HOME")) / "autostart/com.kesti.corvanto.desktop";
+  click(kLoginSwitchX, kLoginSwitchY);
+  EXPECT_TRUE(eventually([&] { return fs::exists(autostart); }));
   key("Escape");
   click(kSortBySizeX, kSortY);
-  EXPECT_EQ(storedSettings()["sort"], "size");
+  EXPECT_TRUE(eventually([&] { return storedSettings()["sort"] == "size"; }));
   // By size: "Gamma Ray 2", then the equal clips by title.
   clickCard(1);
+  expectSelected(only({1}));
   key("Return");
-  EXPECT_EQ(waitForLines(launched(), 4).back(), library.path("Clip 001.mp4").string()) << "still hidden";
+  EXPECT_EQ(waitForLines(launched(), 5).back(), library.path("Clip 001.mp4").string()) << "still hidden";
   stop(std::move(corvanto));
 
   // A second start shows the library from the cached probes, in the order chosen, with no
@@ -327,9 +376,14 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   image = screen("grid-dark");
   EXPECT_LT(brightness(image.pixel(left_ + 400, top_ + 20)), 80) << "not dark";
   key("Right");
+  expectSelected(only({0}));
   key("Return");
-  EXPECT_EQ(waitForLines(launched(), 5).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
-  stop(std::move(corvanto));
+  EXPECT_EQ(waitForLines(launched(), 6).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
+  EXPECT_TRUE(fs::exists(autostart));
+
+  // The close button ends the app as the window manager's close does.
+  click(kCloseButtonX, kHeaderButtonY);
+  EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
 }
 
 }  // namespace
