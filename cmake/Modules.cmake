@@ -15,9 +15,10 @@ endfunction()
 # GUI marks tests that drive GTK under Xvfb: the TSan build lists them as disabled, since GTK,
 # GLib and pango are not instrumented and take their locks across libraries in ways
 # ThreadSanitizer misreads (lock in one library, unlock in another). RESOURCE_LOCK names a
-# resource that the tests of several executables must not use at the same time.
+# resource that the tests of several executables must not use at the same time. LSAN_SUPPRESSIONS
+# names a suppression file of the test's own for LeakSanitizer, in place of tests/lsan.supp.
 function(corvanto_test name)
-  cmake_parse_arguments(T "RUN_SERIAL;GUI" "RESOURCE_LOCK" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL;GUI" "RESOURCE_LOCK;LSAN_SUPPRESSIONS" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   set(serial FALSE)
@@ -32,6 +33,10 @@ function(corvanto_test name)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
+  set(environment "")
+  if(T_LSAN_SUPPRESSIONS)
+    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${T_LSAN_SUPPRESSIONS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial} DISABLED ${disabled} ${lock})
+    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial} DISABLED ${disabled} ${lock} ${environment})
 endfunction()

@@ -191,12 +191,13 @@ class LibraryUi : public ::testing::Test {
     return cards;
   }
 
-  // A thin bar of the selection colour between the header and the grid.
+  // A thin bar between the header and the grid, filled with the selection colour from the left:
+  // early in a scan only a few pixels of it.
   bool showsProgressBar(const Image& image) const {
     for (int y = 90; y < kThumbnailTop - 8; ++y) {
       int accent = 0;
-      for (int x = 24; x < 600; x += 2) accent += isAccent(image.pixel(left_ + x, top_ + y));
-      if (accent > 100) return true;
+      for (int x = 24; x < 1076; ++x) accent += isAccent(image.pixel(left_ + x, top_ + y));
+      if (accent >= 8) return true;
     }
     return false;
   }
