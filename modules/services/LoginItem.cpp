@@ -39,7 +39,7 @@ struct ErrorFree {
   void operator()(GError* error) const { g_error_free(error); }
 };
 
-// Desktop Application Autostart Specification: an entry with Hidden=true counts as deleted;
+// freedesktop.org autostart rules: an entry with Hidden=true counts as deleted;
 // GNOME's X-GNOME-Autostart-enabled=false switches it off. One that cannot be read starts nothing.
 bool entryStartsAtLogin(const std::string& path) {
   std::unique_ptr<GKeyFile, KeyFileUnref> file(g_key_file_new());

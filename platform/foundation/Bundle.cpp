@@ -58,7 +58,7 @@ std::string applicationSupportDirectory() { return xdgDirectory("XDG_DATA_HOME",
 
 std::string userConfigDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".config"); }
 
-// Desktop Application Autostart Specification, "Autostart Directories".
+// freedesktop.org autostart rules, "Autostart Directories".
 std::string autostartDirectory() { return stringByAppendingPathComponent(userConfigDirectory(), "autostart"); }
 
 std::string applicationStoragePath(const std::string& relativePath) {

@@ -4,7 +4,7 @@
 
 namespace corvanto::foundation {
 
-// Desktop Entry Specification, "The Exec key": inside double quotes, '"', '`', '$' and '\' are
+// freedesktop.org desktop entries, "The Exec key": inside double quotes, '"', '`', '$' and '\' are
 // escaped with a backslash, and a literal '%' is "%%". The key's value is a string, whose own
 // escapes ("\\", "\t", "\n", "\r") are undone before the quoting, so every backslash of the
 // quoting is written twice.
