@@ -166,7 +166,6 @@ class LibraryWindow {
       this.model.setEntries(this.service.visibleEntries());
       this.showLibrary();
       this.settings.refresh();
-      this.showStatus();
     }, wait);
   }
 
@@ -206,7 +205,6 @@ class LibraryWindow {
       this.progressBar.set({ value: progress.done / progress.total });
       this.progressText.set({ text: 'Reading ' + formatCount(progress.done) + ' of ' + formatCount(progress.total) + ': ' + progress.title });
     }
-    this.showStatus();
   }
 
   showStatus() {
