@@ -309,7 +309,9 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   // Copy stream link puts a link on the clipboard that the server answers.
   const auto [menuX, menuY] = card(6);
   click(menuX + 60, menuY + 40, "3");
-  screen("menu");
+  image = screen("menu");
+  // The menu covers the thumbnail's colour bars with its plain background.
+  EXPECT_FALSE(isColourful(image.pixel(left_ + menuX + 120, top_ + menuY + 60))) << "no menu";
   click(menuX + 80, menuY + 91);
   const std::string uri = "file://" + library.folder().string() + "/Clip%20007.mp4";
   EXPECT_EQ(waitForLines(shown(), 1), std::vector<std::string>{"ShowItems " + std::regex_replace(uri, std::regex(" "), "%20")});
