@@ -69,9 +69,8 @@ const THEME = `
 `;
 
 // A pressable label: GTK's own buttons would not take the stylesheet's look.
-function makeButton(ui, label, classes, onPress, tooltip) {
+function makeButton(ui, label, classes, onPress) {
   const button = ui.create('view', { className: ['cv-button', ...classes], align: 'center', cursor: 'pointer', onPress });
-  if (tooltip) button.set({ tooltip });
   button.append(ui.create('text', { text: label }));
   return button;
 }
