@@ -58,6 +58,12 @@ class LibraryService {
     this.scheduleRescans();
   }
 
+  // Where other devices reach the server: the first LAN address, or this computer alone.
+  async serverURL() {
+    const interfaces = await host.modules.DeviceInfo.getIPv4Addresses();
+    return 'http://' + (interfaces.length > 0 ? interfaces[0].address : '127.0.0.1') + ':' + this.port;
+  }
+
   async logServing() {
     if (this.port === null) return;
     const addresses = (await host.modules.DeviceInfo.getIPv4Addresses()).map((entry) => entry.address);

@@ -217,10 +217,8 @@ class LibraryWindow {
       this.header.showStatus('Starting the server…', false);
       return;
     }
-    host.modules.DeviceInfo.getIPv4Addresses().then((interfaces) => {
-      const address = interfaces.length > 0 ? interfaces[0].address : '127.0.0.1';
-      const count = service.served;
-      let text = 'Serving ' + plural(count, 'video', 'videos') + ' at http://' + address + ':' + service.port;
+    service.serverURL().then((url) => {
+      let text = 'Serving ' + plural(service.served, 'video', 'videos') + ' at ' + url;
       if (!service.settings.announce) text += ' · Not announced';
       this.header.showStatus(text, false);
     }, (error) => Log.error(error.message));
@@ -280,10 +278,7 @@ class LibraryWindow {
   }
 
   streamLink(item) {
-    return host.modules.DeviceInfo.getIPv4Addresses().then((interfaces) => {
-      const address = interfaces.length > 0 ? interfaces[0].address : '127.0.0.1';
-      return 'http://' + address + ':' + this.service.port + '/video/' + item.id + '.' + item.extension;
-    });
+    return this.service.serverURL().then((url) => url + '/video/' + item.id + '.' + item.extension);
   }
 
   showMenu(index, point) {
