@@ -1,5 +1,6 @@
 #include "tests/support/GuiSession.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/StagedBundle.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -144,10 +145,7 @@ TEST_F(DesktopServices, HeadlessThereIsNoKeyWindowToCloseOrMinimize) {
 class StagedApplication : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path built = fs::path(CORVANTO_EXECUTABLE).parent_path().parent_path();
-    fs::create_directories(bundle_);
-    fs::copy(built / "bin", bundle_ / "bin", fs::copy_options::recursive);
-    fs::copy(built / "lib", bundle_ / "lib", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    copyBuiltBundle(CORVANTO_EXECUTABLE, bundle_);
     environment_ = {{"HOME", temp_ / "home"}, {"XDG_DATA_HOME", temp_ / "data"}};
   }
 

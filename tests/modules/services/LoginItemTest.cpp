@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "tests/support/BridgeCall.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StagedBundle.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -133,10 +134,7 @@ TEST_F(LoginItemModule, FailuresRejectWithWhatFailed) {
 class StagedLoginItem : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path built = fs::path(CORVANTO_EXECUTABLE).parent_path().parent_path();
-    fs::create_directories(bundle_);
-    fs::copy(built / "bin", bundle_ / "bin", fs::copy_options::recursive);
-    fs::copy(built / "lib", bundle_ / "lib", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    testing::copyBuiltBundle(CORVANTO_EXECUTABLE, bundle_);
   }
 
   std::vector<json> run(const json& calls) {
