@@ -179,9 +179,10 @@ class LibraryUi : public ::testing::Test {
     return result;
   }
 
-  static std::vector<bool> firstCards(int shown, int count = 12) {
+  // The first `shown` of the twelve cards.
+  static std::vector<bool> firstCards(int shown) {
     std::vector<bool> cards(12, false);
-    for (int i = 0; i < std::min(shown, count); ++i) cards[i] = true;
+    for (int i = 0; i < shown; ++i) cards[i] = true;
     return cards;
   }
 
