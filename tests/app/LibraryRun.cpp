@@ -1,0 +1,83 @@
+#include "LibraryRun.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <stdexcept>
+
+namespace corvanto::testing {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string& fixtureVideo() {
+  static const std::string path = [] {
+    const std::string target = std::string(CORVANTO_TEST_FIXTURES) + "/clip.mp4";
+    if (!fs::exists(target)) {
+      fs::create_directories(CORVANTO_TEST_FIXTURES);
+      const std::string partial = target + ".partial.mp4";
+      const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=size=320x240:rate=10", "-t", "2", "-c:v", "libx264", "-pix_fmt",
+                                    "yuv420p", "-g", "5", "-movflags", "+faststart", partial});
+      if (made.status != 0) throw std::runtime_error("ffmpeg failed: " + made.err);
+      fs::rename(partial, target);
+    }
+    return target;
+  }();
+  return path;
+}
+
+void copyVideo(const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::copy_file(fixtureVideo(), to, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> corvantoArguments(std::vector<std::string> scriptArguments) {
+  std::vector<std::string> argv = {CORVANTO_EXECUTABLE, "--headless", "--"};
+  argv.insert(argv.end(), scriptArguments.begin(), scriptArguments.end());
+  return argv;
+}
+
+int waitUntilServing(Subprocess& corvanto, int videos) {
+  static const std::regex serving("Serving (\\d+) videos on port (\\d+)");
+  std::smatch match;
+  const bool served = corvanto.waitUntil(
+      [&](const std::string& out, const std::string&) { return std::regex_search(out, match, serving); }, 180s);
+  if (!served) {
+    ADD_FAILURE() << "not serving; out:\n" << corvanto.out() << "err:\n" << corvanto.err();
+    return 0;
+  }
+  EXPECT_EQ(std::stoi(match[1]), videos) << corvanto.err();
+  return std::stoi(match[2]);
+}
+
+Response get(int port, const std::string& path, std::vector<std::string> options) {
+  std::vector<std::string> argv = {"/usr/bin/curl", "-s", "-g", "-w", "\n%{http_code}"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("http://127.0.0.1:" + std::to_string(port) + path);
+  const auto result = runProcess(argv, {}, 60s);
+  const auto newline = result.out.rfind('\n');
+  if (newline == std::string::npos) return {};
+  return {std::atoi(result.out.c_str() + newline + 1), result.out.substr(0, newline)};
+}
+
+json list(int port) {
+  const Response response = get(port, "/list");
+  EXPECT_EQ(response.status, 200);
+  return json::parse(response.body, nullptr, false);
+}
+
+std::vector<std::string> titles(const json& record) {
+  std::vector<std::string> names;
+  for (const auto& item : record["items"]) names.push_back(item["title"]);
+  return names;
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace corvanto::testing

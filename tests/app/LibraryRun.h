@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tests/support/Subprocess.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvanto::testing {
+
+// A two-second 320x240 clip, made once per build and copied wherever a test needs videos.
+const std::string& fixtureVideo();
+void copyVideo(const std::filesystem::path& to);
+
+// corvanto --headless -- ARGS.
+std::vector<std::string> corvantoArguments(std::vector<std::string> scriptArguments);
+
+// The port of the "Serving N videos on port P" line, once it is there; checks N.
+int waitUntilServing(Subprocess& corvanto, int videos);
+
+struct Response {
+  int status = 0;
+  std::string body;
+};
+
+// curl is the client: a real HTTP stack on the other side of the socket.
+Response get(int port, const std::string& path, std::vector<std::string> options = {});
+// "/list", checked to answer 200.
+nlohmann::json list(int port);
+std::vector<std::string> titles(const nlohmann::json& record);
+int countOf(const std::string& text, const std::string& needle);
+
+}  // namespace corvanto::testing
