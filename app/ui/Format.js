@@ -43,6 +43,39 @@ function resolutionBadge(width, height) {
   return '';
 }
 
+// A path that is not UTF-8 comes as a file URL (the FileSystem module's script paths): its name
+// is shown decoded, with U+FFFD for each stray byte.
 function fileNameOf(path) {
-  return path.slice(path.lastIndexOf('/') + 1);
+  const name = path.slice(path.lastIndexOf('/') + 1);
+  return path.startsWith('file://') ? decodeEscapedName(name) : name;
+}
+
+function decodeEscapedName(name) {
+  let shown = '';
+  let at = 0;
+  while (at < name.length) {
+    if (name[at] !== '%') {
+      shown += name[at];
+      at += 1;
+      continue;
+    }
+    // A character takes up to four escaped bytes: the longest run that decodes is one.
+    let decoded = null;
+    for (let bytes = 4; bytes >= 1 && decoded === null; bytes -= 1) {
+      const run = name.slice(at, at + 3 * bytes);
+      if (!/^(%[0-9A-Fa-f]{2})+$/.test(run) || run.length !== 3 * bytes) continue;
+      try {
+        decoded = decodeURIComponent(run);
+        at += run.length;
+      } catch (error) {
+        decoded = null;
+      }
+    }
+    if (decoded === null) {
+      decoded = '\uFFFD';
+      at += 3;
+    }
+    shown += decoded;
+  }
+  return shown;
 }

@@ -4,8 +4,9 @@
 
 namespace corvanto::host {
 
-// Read-only file-system access for the bundle: list a folder, stat an item, test a path, and
-// the home and videos folders as constants.
+// File-system access for the bundle: list a folder, stat an item, test a path, remove a file of
+// the application's own data folder (never anything else), and the home and videos folders as
+// constants. Paths are script paths (platform/foundation/ScriptPath.h).
 class FileSystemModule final : public Module {
  public:
   std::string moduleName() const override { return "FileSystem"; }

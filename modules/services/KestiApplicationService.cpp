@@ -9,6 +9,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Path.h"
+#include "platform/foundation/ScriptPath.h"
 #include "platform/foundation/Task.h"
 #include "platform/foundation/Url.h"
 
@@ -79,6 +80,12 @@ std::vector<host::Method> KestiApplicationService::methods() {
       (this->*body)(arguments[0].get<std::string>(), promise);
     };
   };
+  // A file the script names by its script path (a path that is not UTF-8 comes as a file URL).
+  const auto withFilePath = [this](void (KestiApplicationService::*body)(const std::string&, const host::Promise&)) {
+    return [this, body](const host::Arguments& arguments, host::Promise promise) {
+      (this->*body)(foundation::filePathOf(arguments[0].get<std::string>()), promise);
+    };
+  };
   const auto withoutArguments = [this](void (KestiApplicationService::*body)(const host::Promise&)) {
     return [this, body](const host::Arguments&, host::Promise promise) { (this->*body)(promise); };
   };
@@ -88,12 +95,12 @@ std::vector<host::Method> KestiApplicationService::methods() {
       host::asyncMethod("minimizeWindow", {{"params", ArgumentKind::Object, false}},
                         withoutArguments(&KestiApplicationService::minimizeWindow)),
       host::asyncMethod("showFileInFinder", {{"filePath", ArgumentKind::String, true}},
-                        withPath(&KestiApplicationService::showFileInFinder)),
+                        withFilePath(&KestiApplicationService::showFileInFinder)),
       host::asyncMethod("previewFile", {{"filePath", ArgumentKind::String, true}},
-                        withPath(&KestiApplicationService::previewFile)),
+                        withFilePath(&KestiApplicationService::previewFile)),
       host::syncMethod("existFile", {{"filePath", ArgumentKind::String, true}},
                        [](const host::Arguments& arguments) -> host::Value {
-                         return foundation::FileManager::fileExistsAtPath(arguments[0].get<std::string>());
+                         return foundation::FileManager::fileExistsAtPath(foundation::filePathOf(arguments[0].get<std::string>()));
                        }),
       host::asyncMethod("relaunchNewVersion", {{"newVersionPath", ArgumentKind::String, true}},
                         withPath(&KestiApplicationService::relaunchNewVersion)),

@@ -20,6 +20,11 @@ for (const [width, height, badge] of [[1280, 720, '720p'], [1920, 1080, '1080p']
   [3840, 2160, '4K'], [1920, 800, '720p'], [720, 480, '480p'], [640, 360, 'SD'], [0, 0, '']]) {
   expect('resolutionBadge(' + width + ', ' + height + ')', resolutionBadge(width, height), badge);
 }
+// A path that is not UTF-8 travels as a file URL; its name shows with U+FFFD for a stray byte.
+for (const [path, name] of [['/v/Café 100%.mp4', 'Café 100%.mp4'], ['file:///v/vid%E9o.mp4', 'vid\uFFFDo.mp4'],
+  ['file:///v/caf%C3%A9%E9%20%25.mkv', 'café\uFFFD %.mkv'], ['file:///v/%E2%82.ts', '\uFFFD\uFFFD.ts']]) {
+  expect('fileNameOf(' + path + ')', fileNameOf(path), name);
+}
 
 function entry(title, size, duration, added) {
   const path = '/videos/' + title + '.mp4';
