@@ -5,8 +5,18 @@ const PROBES_KEY = 'videoProbes';
 // Fixed width, so that no listed name ends with another one (the server matches by suffix).
 const ID_WIDTH = 8;
 const THUMBNAIL_WIDTH = 480;
+const THUMBNAIL_NAME = /^(\d+)\.jpg$/;
+// KestiFFmpeg's codes for a video that is not there and for a disk with no room for thumbnails.
+const NO_SUCH_VIDEO = '-101';
+const NO_ROOM_FOR_THUMBNAILS = '-103';
+// A video missing at this many scans in a row, from a folder that was read, is forgotten.
+const SCANS_BEFORE_FORGETTING = 2;
+// Failures stored by runs that kept passing ones too lack this mark and are probed again.
+const FAILURE_RULE = 2;
 
+// A script path that is not UTF-8 is a file URL already.
 function fileURL(path) {
+  if (path.startsWith('file://')) return path;
   return 'file://' + path.split('/').map(encodeURIComponent).join('/');
 }
 
@@ -16,10 +26,14 @@ class Catalog {
     const ids = await readStoredObject(IDS_KEY);
     catalog.ids = ids.byPath && typeof ids.byPath === 'object' ? ids.byPath : {};
     catalog.nextId = Number.isInteger(ids.next) ? ids.next : 1;
+    catalog.thumbnailFolder = typeof ids.thumbnailFolder === 'string' ? ids.thumbnailFolder : null;
     for (const id of Object.values(catalog.ids)) catalog.nextId = Math.max(catalog.nextId, id + 1);
     catalog.probes = await readStoredObject(PROBES_KEY);
-    // Failures are reported once per run and file version, not at every rescan.
+    // Each file's failure is reported once per run and state, not at every rescan.
     catalog.reported = new Map();
+    // How many scans in a row found each missing path missing.
+    catalog.missing = new Map();
+    catalog.saveFailure = null;
     return catalog;
   }
 
@@ -31,9 +45,18 @@ class Catalog {
     return String(this.ids[path]).padStart(ID_WIDTH, '0');
   }
 
+  // A failed save (a full disk) keeps the catalog in memory and is said once; the next scan
+  // tries again.
   async save() {
-    await host.modules.Storage.setItem(IDS_KEY, JSON.stringify({ next: this.nextId, byPath: this.ids }));
-    await host.modules.Storage.setItem(PROBES_KEY, JSON.stringify(this.probes));
+    try {
+      const ids = { next: this.nextId, byPath: this.ids, thumbnailFolder: this.thumbnailFolder };
+      await host.modules.Storage.setItem(IDS_KEY, JSON.stringify(ids));
+      await host.modules.Storage.setItem(PROBES_KEY, JSON.stringify(this.probes));
+      this.saveFailure = null;
+    } catch (error) {
+      if (this.saveFailure !== error.message) Log.error('cannot save the library: ' + error.message);
+      this.saveFailure = error.message;
+    }
   }
 
   // The earlier result for this version of the file, a failure included; null when it needs a
@@ -41,14 +64,14 @@ class Catalog {
   cachedProbe(video, thumbnails) {
     const probe = this.probes[video.path];
     if (!probe || probe.size !== video.size || probe.modified !== video.modified) return null;
-    if (probe.failure) return probe;
+    if (probe.failure) return probe.rule === FAILURE_RULE ? probe : null;
     return thumbnails.has(probe.thumbnailPath) ? probe : null;
   }
 
   // One listing per thumbnail folder instead of a question per video: a library of thousands
   // would otherwise keep the main loop busy with answers.
   async existingThumbnails() {
-    const folders = new Set();
+    const folders = new Set(this.thumbnailFolder ? [this.thumbnailFolder] : []);
     for (const probe of Object.values(this.probes)) {
       if (probe.thumbnailPath) folders.add(probe.thumbnailPath.slice(0, probe.thumbnailPath.lastIndexOf('/')));
     }
@@ -86,7 +109,7 @@ class Catalog {
         thumbnailName: id + '.jpg',
         thumbnailWidth: THUMBNAIL_WIDTH,
       });
-      return {
+      const probe = {
         size: video.size,
         modified: video.modified,
         width: info.videoWidth,
@@ -95,23 +118,31 @@ class Catalog {
         thumbnailPath: info.thumbnailPath,
         added,
       };
+      this.thumbnailFolder = info.thumbnailPath.slice(0, info.thumbnailPath.lastIndexOf('/'));
+      return probe;
     } catch (error) {
-      return { size: video.size, modified: video.modified, added, failure: error.message };
+      const passing = await passingFailure(video, error);
+      const failure = { size: video.size, modified: video.modified, added, failure: error.message };
+      return passing ? { ...failure, passing } : { ...failure, rule: FAILURE_RULE };
     }
   }
 
-  // A file that cannot be probed is left out of the list, with one error line per run.
+  // A file that cannot be probed is left out of the list, with one error line per run and
+  // reason: a file failing again as it grows is not said again.
   reportFailure(video, probe) {
-    const version = probe.size + ':' + probe.modified;
-    if (this.reported.get(video.path) === version) return;
-    this.reported.set(video.path, version);
-    Log.error('cannot probe ' + video.path + ': ' + probe.failure);
+    if (this.reported.get(video.path) === probe.failure) return;
+    this.reported.set(video.path, probe.failure);
+    Log.error('cannot probe ' + video.path + ': ' + probe.failure + (probe.passing ? ' (will try again)' : ''));
   }
 
-  // Probes what needs it and forgets what is gone. `listener.cached(entries)` hears what needed
-  // no probe, `listener.probing(done, total, video)` each step and `listener.probed(entry)` each
-  // result. Answers the readable entries in scan order and the failures with their reasons.
-  async update(videos, listener = {}) {
+  // Probes what needs it and forgets what is gone; `found` is what findVideos answers.
+  // `listener.cached(entries)` hears what needed no probe, `listener.probing(done, total, video)`
+  // each step and `listener.probed(entry)` each result. Answers the readable entries in scan
+  // order, the failures with their reasons and whether the thumbnails' disk is full. A failure
+  // that may pass (`passing`: "disk" for a full disk, "changing" for a file that went or changed
+  // while it was read) is not kept, so the next scan probes the file again.
+  async update(found, listener = {}) {
+    const { videos, unread } = found;
     const entries = [];
     const pending = [];
     const thumbnails = await this.existingThumbnails();
@@ -126,26 +157,68 @@ class Catalog {
       Log.progress('Probing ' + count + '/' + pending.length + ': ' + entry.video.path);
       if (listener.probing) listener.probing(count, pending.length, entry.video);
       entry.probe = await this.probe(entry.video, entry.id);
-      this.probes[entry.video.path] = entry.probe;
+      if (!entry.probe.passing) this.probes[entry.video.path] = entry.probe;
       entries.push(entry);
       if (listener.probed && !entry.probe.failure) listener.probed(entry);
     }
     Log.endProgress();
-    const present = new Set(videos.map((video) => video.path));
-    for (const path of Object.keys(this.probes)) {
-      if (!present.has(path)) delete this.probes[path];
-    }
+    await this.forgetRemoved(videos, unread, thumbnails);
     await this.save();
     const order = new Map(videos.map((video, index) => [video.path, index]));
     entries.sort((a, b) => order.get(a.video.path) - order.get(b.video.path));
     const failures = [];
     for (const entry of entries) {
-      if (!entry.probe.failure) continue;
-      this.reportFailure(entry.video, entry.probe);
-      failures.push({ path: entry.video.path, reason: entry.probe.failure });
+      if (!entry.probe.failure) {
+        this.reported.delete(entry.video.path);
+        continue;
+      }
+      // A full disk is said once for the whole library, not once per video.
+      if (entry.probe.passing !== 'disk') this.reportFailure(entry.video, entry.probe);
+      failures.push({ path: entry.video.path, reason: entry.probe.failure, passing: entry.probe.passing });
     }
-    return { entries: entries.filter((entry) => !entry.probe.failure), failures };
+    const diskFull = failures.some((failure) => failure.passing === 'disk');
+    return { entries: entries.filter((entry) => !entry.probe.failure), failures, diskFull };
   }
+
+  // What is gone from a folder that was read leaves the library: its probe at once, its id and
+  // thumbnail once it has been missing for a few scans (a file moved out and back keeps them).
+  // What lay in a folder that could not be read (a disk not mounted) is kept as it is.
+  async forgetRemoved(videos, unread, thumbnails) {
+    const present = new Set(videos.map((video) => video.path));
+    const unknown = (path) => unread.some((folder) => path.startsWith(folder + '/'));
+    for (const path of Object.keys(this.ids)) {
+      if (present.has(path) || unknown(path)) {
+        this.missing.delete(path);
+        continue;
+      }
+      const scans = (this.missing.get(path) || 0) + 1;
+      delete this.probes[path];
+      this.reported.delete(path);
+      if (scans < SCANS_BEFORE_FORGETTING) {
+        this.missing.set(path, scans);
+        continue;
+      }
+      this.missing.delete(path);
+      delete this.ids[path];
+    }
+    // Thumbnails of no video (forgotten just now, or left by an earlier run) are removed.
+    const kept = new Set(Object.values(this.ids));
+    for (const path of thumbnails) {
+      const name = THUMBNAIL_NAME.exec(path.slice(path.lastIndexOf('/') + 1));
+      if (!name || kept.has(Number(name[1]))) continue;
+      await host.modules.FileSystem.removeDataFile(path).catch((error) => Log.error(error.message));
+    }
+  }
+}
+
+// Whether a failed probe may pass: the thumbnails' disk is full, or the file went or changed
+// while it was read (a copy or download in progress). A failure is kept against the file's size
+// and date, so a file that changes later is probed again anyway.
+async function passingFailure(video, error) {
+  if (error.code === NO_ROOM_FOR_THUMBNAILS) return 'disk';
+  if (error.code === NO_SUCH_VIDEO) return 'changing';
+  const now = await host.modules.FileSystem.stat(video.path).catch(() => null);
+  return !now || now.size !== video.size || now.modified !== video.modified ? 'changing' : null;
 }
 
 function makeVideoListInfo(serverName, entries) {

@@ -19,6 +19,8 @@ class LibraryService {
     this.scan = null;
     this.scanAgain = false;
     this.timer = null;
+    // key -> text, in the order they came.
+    this.notices = new Map();
   }
 
   on(event, listener) {
@@ -28,6 +30,19 @@ class LibraryService {
 
   emit(event, body) {
     for (const listener of this.listeners.get(event) || []) listener(body);
+  }
+
+  // Something the person must know until it is cleared: shown in the window, and said once on
+  // standard error, where a run without a window is read.
+  addNotice(key, text) {
+    if (this.notices.get(key) === text) return;
+    this.notices.set(key, text);
+    Log.error(text);
+    this.emit('notices');
+  }
+
+  clearNotice(key) {
+    if (this.notices.delete(key)) this.emit('notices');
   }
 
   // Hidden videos stay in the catalog, but neither the window nor the clients see them.
@@ -141,8 +156,8 @@ class LibraryService {
   async scanOnce() {
     const before = JSON.stringify(this.record());
     const firstScan = !this.scanned;
-    const videos = await findVideos(this.settings.folders);
-    const result = await this.catalog.update(videos, {
+    const found = await findVideos(this.settings.folders);
+    const result = await this.catalog.update(found, {
       cached: (entries) => {
         this.entries = entries;
         this.emit('library');
@@ -154,7 +169,13 @@ class LibraryService {
       },
     });
     this.entries = result.entries;
-    this.failures = result.failures;
+    // A full disk is one notice, not a failure of every new video.
+    this.failures = result.failures.filter((failure) => failure.passing !== 'disk');
+    if (result.diskFull) {
+      this.addNotice('disk', "The disk holding Corvanto's data is full: new videos will be added once there is room.");
+    } else {
+      this.clearNotice('disk');
+    }
     this.scanned = true;
     this.emit('progress', null);
     this.emit('library');

@@ -16,28 +16,45 @@ function titleOf(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-// `seen` holds the file paths listed so far and the file ids of the folders walked, so a
-// folder reached again through a link (a loop, or two links to one place) is walked once.
+// Folders that could not be read, with why: each is reported once until it reads again.
+const unreadableFolders = new Map();
+
+function noteFolderRead(folder, error) {
+  if (!error) {
+    unreadableFolders.delete(folder);
+    return;
+  }
+  if (unreadableFolders.get(folder) === error.message) return;
+  unreadableFolders.set(folder, error.message);
+  Log.error('cannot read ' + folder + ': ' + error.message);
+}
+
+// `seen` holds the file ids (device and inode) of the folders and files listed so far, so an
+// item reached again through a link (a loop, two links to one place, a hard link) is listed
+// once. A video that is a link is recorded by the path it leads to, which the server opens
+// without following links.
 async function scanFolder(folder, depth, found, seen) {
   let entries;
   try {
     entries = await host.modules.FileSystem.listFolder(folder);
   } catch (error) {
-    Log.error('cannot read ' + folder + ': ' + error.message);
+    noteFolderRead(folder, error);
+    found.unread.push(folder);
     return;
   }
+  noteFolderRead(folder, null);
   entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   for (const entry of entries) {
-    if (entry.name.startsWith('.')) continue;
+    if (entry.name.startsWith('.') || seen.has(entry.fileId)) continue;
     if (entry.isDirectory) {
-      if (depth < MAX_FOLDER_DEPTH && !seen.has(entry.fileId)) {
+      if (depth < MAX_FOLDER_DEPTH) {
         seen.add(entry.fileId);
         await scanFolder(entry.path, depth + 1, found, seen);
       }
-    } else if (entry.isFile && VIDEO_EXTENSIONS.has(extensionOf(entry.name)) && !seen.has(entry.path)) {
-      seen.add(entry.path);
-      found.push({
-        path: entry.path,
+    } else if (entry.isFile && VIDEO_EXTENSIONS.has(extensionOf(entry.name))) {
+      seen.add(entry.fileId);
+      found.videos.push({
+        path: entry.isLink && entry.realPath ? entry.realPath : entry.path,
         title: titleOf(entry.name),
         extension: extensionOf(entry.name),
         size: entry.size,
@@ -47,8 +64,10 @@ async function scanFolder(folder, depth, found, seen) {
   }
 }
 
+// The videos below the folders, and the folders that could not be read: what lay in those is
+// not known to be gone.
 async function findVideos(folders) {
-  const found = [];
+  const found = { videos: [], unread: [] };
   const seen = new Set();
   for (const folder of folders) {
     // A folder that cannot be stated cannot be listed either: scanFolder reports it.

@@ -11,7 +11,12 @@
 #include "platform/foundation/Path.h"
 #include "platform/foundation/Url.h"
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace corvanto::modules {
 namespace {
@@ -27,6 +32,21 @@ bool namesAFileInTheFolder(const std::string& name) {
 void rejectMissingVideo(const host::Promise& promise, const std::string& path) {
   promise.reject(
       host::makeRejection(KestiFFmpeg::kErrorDomain, -101, "video is not exist in: " + path));
+}
+
+// Less room than this on the thumbnails' disk and a thumbnail may not fit.
+constexpr unsigned long long kRoomForAThumbnail = 1024 * 1024;
+
+// Why no thumbnail can be written into the folder now, when that is so: a full or read-only
+// disk passes, unlike a file that is no video, so the script tries again later.
+std::optional<std::string> folderCannotTakeThumbnails(const std::string& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return std::strerror(errno);
+  if ((disk.f_flag & ST_RDONLY) != 0) return std::strerror(EROFS);
+  const bool noBlocks = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoomForAThumbnail;
+  const bool noInodes = disk.f_files > 0 && disk.f_favail == 0;
+  if (noBlocks || noInodes) return std::strerror(ENOSPC);
+  return std::nullopt;
 }
 
 void rejectThumbnailFailure(const host::Promise& promise, const std::string& path) {
@@ -71,7 +91,13 @@ void KestiFFmpeg::fetchVideoInfo(const host::Value& params, const host::Promise&
   const int result = kesti_get_video_info(
       videoPath.c_str(), thumbnailPath.c_str(), request.thumbnailWidth, request.thumbnailHeight,
       request.thumbnailQuality, &duration, &videoWidth, &videoHeight);
-  if (result != 0) return rejectThumbnailFailure(promise, videoPath);
+  if (result != 0) {
+    if (const auto reason = folderCannotTakeThumbnails(imageSaveDirectory_)) {
+      return promise.reject(host::makeRejection(KestiFFmpeg::kErrorDomain, -103,
+                                                "cannot write the thumbnail of " + videoPath + ": " + *reason));
+    }
+    return rejectThumbnailFailure(promise, videoPath);
+  }
 
   // The script reads "thunbnailName" spelled so.
   promise.resolve(host::Value{

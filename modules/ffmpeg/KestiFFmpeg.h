@@ -23,8 +23,9 @@ class KestiFFmpeg final : public host::Module {
 
   const std::string& imageSaveDirectory() const { return imageSaveDirectory_; }
 
-  // Settles with the nine-key video record, or rejects "-101" (no such video) or "-102" (no
-  // thumbnail).
+  // Settles with the nine-key video record, or rejects "-101" (no such video), "-102" (no
+  // thumbnail) or "-103" (no thumbnail because the thumbnails' disk is full or read-only: a
+  // failure that passes).
   void fetchVideoInfo(const host::Value& params, const host::Promise& promise) const;
 
  private:
