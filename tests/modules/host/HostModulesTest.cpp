@@ -70,6 +70,51 @@ TEST_F(HostModules, FileSystemListsStatsAndTestsPaths) {
   EXPECT_FALSE(constants["videosFolder"].get<std::string>().empty());
 }
 
+// A name that is not UTF-8 comes as a file URL that leads back to it; a link says where it leads.
+TEST_F(HostModules, FileSystemPathsKeepEveryByteAndLinksTellWhereTheyLead) {
+  const fs::path folder = root_ / "caf\xE9";
+  fs::create_directories(folder);
+  std::ofstream(folder / "vid\xE9o.mp4") << "12345";
+  fs::create_symlink(folder / "vid\xE9o.mp4", root_ / "link.mp4");
+  host::Bridge bridge;
+
+  const auto top = resolvedValue(callAndWait(bridge, "FileSystem", "listFolder", {root_.string()}));
+  std::map<std::string, host::Value> byName;
+  for (const auto& entry : top) byName[entry["name"].get<std::string>()] = entry;
+  const host::Value& folderEntry = byName["caf\xEF\xBF\xBD"];
+  const host::Value& linkEntry = byName["link.mp4"];
+  EXPECT_TRUE(linkEntry["isLink"].get<bool>());
+  const std::string folderUrl = "file://" + root_.string() + "/caf%E9";
+  EXPECT_EQ(folderEntry["path"], folderUrl);
+  EXPECT_EQ(linkEntry["realPath"], folderUrl + "/vid%E9o.mp4");
+
+  const auto inside = resolvedValue(callAndWait(bridge, "FileSystem", "listFolder", {folderUrl}));
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_EQ(inside[0]["path"], folderUrl + "/vid%E9o.mp4");
+  EXPECT_FALSE(inside[0]["isLink"].get<bool>());
+  EXPECT_EQ(inside[0].count("realPath"), 0u);
+  EXPECT_EQ(resolvedValue(callAndWait(bridge, "FileSystem", "stat", {inside[0]["path"]}))["size"], 5);
+}
+
+// The script may clean up its own files, never a user's.
+TEST_F(HostModules, FileSystemRemovesOnlyFilesOfTheDataFolder) {
+  const fs::path thumbnails = root_ / "data/com.kesti.corvanto/defaultUser/Video/thumbnail";
+  fs::create_directories(thumbnails);
+  std::ofstream(thumbnails / "00000001.jpg") << "jpeg";
+  std::ofstream(root_ / "video.mp4") << "user's";
+  fs::create_symlink(root_ / "video.mp4", thumbnails / "00000002.jpg");
+  host::Bridge bridge;
+
+  resolvedValue(callAndWait(bridge, "FileSystem", "removeDataFile", {(thumbnails / "00000001.jpg").string()}));
+  EXPECT_FALSE(fs::exists(thumbnails / "00000001.jpg"));
+  for (const fs::path& refused : {root_ / "video.mp4", thumbnails / "../../../../../video.mp4",
+                                  thumbnails / "00000002.jpg", thumbnails, thumbnails / "missing.jpg"}) {
+    EXPECT_EQ(rejection(callAndWait(bridge, "FileSystem", "removeDataFile", {refused.string()})).code, "-3") << refused;
+  }
+  EXPECT_TRUE(fs::exists(root_ / "video.mp4"));
+  EXPECT_TRUE(fs::is_symlink(thumbnails / "00000002.jpg"));
+}
+
 TEST_F(HostModules, StorageKeepsItemsAcrossRestartsInOneJsonFile) {
   {
     host::Bridge bridge;
