@@ -64,12 +64,4 @@ std::optional<std::string> regularFileInFolder(const std::string& folder, const 
   return realFile.string();
 }
 
-std::optional<std::string> readRegularFile(const std::string& path) {
-  auto file = RegularFile::open(path);
-  if (!file) return std::nullopt;
-  std::string content(file->length(), '\0');
-  if (!file->readAt(content.data(), content.size(), 0)) return std::nullopt;
-  return content;
-}
-
 }  // namespace corvanto::httpserver

@@ -37,7 +37,4 @@ class RegularFile {
 // that folder: a symbolic link counts only when it leads to a regular file of the same folder.
 std::optional<std::string> regularFileInFolder(const std::string& folder, const std::string& name);
 
-// The whole content of the regular file at `path`; absent when it is not one or cannot be read.
-std::optional<std::string> readRegularFile(const std::string& path);
-
 }  // namespace corvanto::httpserver
