@@ -11,6 +11,9 @@ namespace corvanto::httpserver {
 // names a folder answers like a missing file.
 class RegularFile {
  public:
+  // Never waits and never follows a link in the last component: a FIFO or a device put where a
+  // listed file was is refused at once instead of holding a worker, and a link put there cannot
+  // lead out of the library.
   static std::optional<RegularFile> open(const std::string& path);
 
   RegularFile(RegularFile&& other) noexcept;
