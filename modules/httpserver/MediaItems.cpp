@@ -1,6 +1,7 @@
 #include "MediaItems.h"
 
 #include "platform/foundation/Path.h"
+#include "platform/foundation/Url.h"
 
 namespace corvanto::httpserver {
 
@@ -27,7 +28,13 @@ std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, 
   if (!match) return std::nullopt;
   const auto realPath = match->find(realPathKey);
   if (realPath == match->end() || !realPath->is_string()) return std::nullopt;
-  return realPath->get<std::string>();
+  const auto& text = realPath->get_ref<const std::string&>();
+  // JSON carries only UTF-8, so the scanner writes any other path as a file URL; a real path
+  // always starts with "/", so the two never mix.
+  if (!text.starts_with("file:")) return text;
+  const auto url = foundation::Url::urlWithString(text);
+  if (!url || url->scheme() != "file" || url->path().empty()) return std::nullopt;
+  return url->path();
 }
 
 std::size_t admittingSubtitleFormats(const foundation::Value* formats, std::string_view fileName) {
