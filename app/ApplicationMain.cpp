@@ -12,11 +12,15 @@
 
 #include <glib-unix.h>
 #include <glib.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvanto::app {
@@ -86,12 +90,31 @@ struct MainLoop {
   }
 };
 
+// The orderly end joins every server worker, and a worker stuck in a read (a hung network file
+// system, say) would hold the process for good. Once a termination signal has asked for the end,
+// the process leaves with status 0 after this long whatever is still running, so it always ends
+// within 2 s of the signal.
+constexpr auto kOrderlyEndGrace = std::chrono::milliseconds(1500);
+
+void leaveIfTheEndHangs() {
+  static std::once_flag armed;
+  std::call_once(armed, [] {
+    std::thread([] {
+      std::this_thread::sleep_for(kOrderlyEndGrace);
+      std::fflush(nullptr);
+      ::_exit(0);
+    }).detach();
+  });
+}
+
 gboolean onTerminationSignal(gpointer data) {
+  leaveIfTheEndHangs();
   static_cast<MainLoop*>(data)->end(0);
   return G_SOURCE_CONTINUE;
 }
 
 gboolean onTerminationSignalWithWindow(gpointer data) {
+  leaveIfTheEndHangs();
   static_cast<appkit::Application*>(data)->terminate(nullptr);
   return G_SOURCE_CONTINUE;
 }

@@ -1,6 +1,7 @@
 #include "MediaItems.h"
 
 #include "platform/foundation/Path.h"
+#include "platform/foundation/ScriptPath.h"
 
 namespace corvanto::httpserver {
 
@@ -27,7 +28,10 @@ std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, 
   if (!match) return std::nullopt;
   const auto realPath = match->find(realPathKey);
   if (realPath == match->end() || !realPath->is_string()) return std::nullopt;
-  return realPath->get<std::string>();
+  // JSON carries only UTF-8: the scanner writes any other path as its file URL.
+  std::string path = foundation::filePathOf(realPath->get_ref<const std::string&>());
+  if (!path.starts_with('/')) return std::nullopt;
+  return path;
 }
 
 std::size_t admittingSubtitleFormats(const foundation::Value* formats, std::string_view fileName) {

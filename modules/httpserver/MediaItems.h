@@ -17,7 +17,8 @@ enum class MatchOrder { First, Last };
 std::string requestName(std::string_view requestPath);
 
 // The real path of the item of the record's "items" whose `nameKey` string ends with `name`,
-// read from its `realPathKey`; absent when no item matches or its real path is not a string.
+// read from its `realPathKey`: a path, or a "file://" URL for a path that is not UTF-8, decoded
+// to the path's bytes. Absent when no item matches or its real path is neither.
 std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, std::string_view nameKey,
                                         std::string_view realPathKey, std::string_view name, MatchOrder order);
 

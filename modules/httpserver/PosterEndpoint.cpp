@@ -1,3 +1,4 @@
+#include "FileAnswer.h"
 #include "KestiHttpServerInner.h"
 #include "MediaItems.h"
 #include "RegularFile.h"
@@ -10,13 +11,12 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFetchPostInterface() {
     const auto record = videoListInfo();
     const auto posterPath =
         findItemPath(record.get(), "posterpath", "posterpathreal", requestName(req.path), MatchOrder::First);
-    auto poster = posterPath ? readRegularFile(*posterPath) : std::nullopt;
+    auto poster = posterPath ? RegularFile::open(*posterPath) : std::nullopt;
     if (!poster) {
       res.status = 404;
       return;
     }
-    res.body = std::move(*poster);
-    res.set_header("Content-Type", "image/jpeg");
+    answerWithFile(req, res, std::move(*poster), "image/jpeg");
   };
 }
 

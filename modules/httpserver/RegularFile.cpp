@@ -12,7 +12,7 @@
 namespace corvanto::httpserver {
 
 std::optional<RegularFile> RegularFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -62,14 +62,6 @@ std::optional<std::string> regularFileInFolder(const std::string& folder, const 
   const fs::path realFile = fs::canonical(fs::path(folder) / name, error);
   if (error || realFile.parent_path() != realFolder || !fs::is_regular_file(realFile, error)) return std::nullopt;
   return realFile.string();
-}
-
-std::optional<std::string> readRegularFile(const std::string& path) {
-  auto file = RegularFile::open(path);
-  if (!file) return std::nullopt;
-  std::string content(file->length(), '\0');
-  if (!file->readAt(content.data(), content.size(), 0)) return std::nullopt;
-  return content;
 }
 
 }  // namespace corvanto::httpserver

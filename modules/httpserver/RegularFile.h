@@ -11,6 +11,9 @@ namespace corvanto::httpserver {
 // names a folder answers like a missing file.
 class RegularFile {
  public:
+  // Never waits and never follows a link in the last component: a FIFO or a device put where a
+  // listed file was is refused at once instead of holding a worker, and a link put there cannot
+  // lead out of the library.
   static std::optional<RegularFile> open(const std::string& path);
 
   RegularFile(RegularFile&& other) noexcept;
@@ -36,8 +39,5 @@ class RegularFile {
 // The real path of the entry `name` of `folder` when it is a regular file that really lies in
 // that folder: a symbolic link counts only when it leads to a regular file of the same folder.
 std::optional<std::string> regularFileInFolder(const std::string& folder, const std::string& name);
-
-// The whole content of the regular file at `path`; absent when it is not one or cannot be read.
-std::optional<std::string> readRegularFile(const std::string& path);
 
 }  // namespace corvanto::httpserver

@@ -1,3 +1,4 @@
+#include "FileAnswer.h"
 #include "KestiHttpServerInner.h"
 #include "MediaItems.h"
 #include "RegularFile.h"
@@ -24,13 +25,12 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleFileInterf
     const auto subtitlePath = !folder.empty() && admittingSubtitleFormats(formats.get(), fileName) > 0
                                   ? regularFileInFolder(folder, fileName)
                                   : std::nullopt;
-    auto subtitle = subtitlePath ? readRegularFile(*subtitlePath) : std::nullopt;
+    auto subtitle = subtitlePath ? RegularFile::open(*subtitlePath) : std::nullopt;
     if (!subtitle) {
       res.status = 404;
       return;
     }
-    res.body = std::move(*subtitle);
-    res.set_header("Content-Type", "application/octet-stream");
+    answerWithFile(req, res, std::move(*subtitle), "application/octet-stream");
 
     const std::string line = "Finished /poster fileId:" + videoName + "\n";
     std::fputs(line.c_str(), stdout);

@@ -1,4 +1,5 @@
 #include "KestiHttpServerInner.h"
+#include "ListedName.h"
 #include "MediaItems.h"
 #include "RegularFile.h"
 
@@ -10,6 +11,7 @@ namespace corvanto::httpserver {
 // "/subtitle_list/<name>": the subtitle files in the folder of the last item whose "videopath"
 // ends with the name; a file stands once for every format that admits it. A link that leads
 // out of the folder, or to anything but a regular file, is no subtitle file of the folder.
+// Names that are not UTF-8 are listed in a form that comes back as the name in a request path.
 httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleListInterface() {
   return [this](const httplib::Request& req, httplib::Response& res) {
     const auto record = videoListInfo();
@@ -28,7 +30,8 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleListInterf
       if (entry.isDirectory) continue;
       std::size_t admitted = admittingSubtitleFormats(formats.get(), entry.name);
       if (admitted == 0 || !regularFileInFolder(folder, entry.name)) continue;
-      for (; admitted > 0; --admitted) subtitles.push_back(entry.name);
+      const std::string name = listedName(entry.name);
+      for (; admitted > 0; --admitted) subtitles.push_back(name);
     }
     res.set_content(foundation::prettyPrintedJson(subtitles), "application/json;charset=UTF-8");
   };

@@ -1,41 +1,12 @@
 #include "ByteRanges.h"
+#include "FileChunkProvider.h"
 #include "KestiHttpServerInner.h"
 #include "MediaItems.h"
 #include "RegularFile.h"
 
-#include <algorithm>
-
 namespace corvanto::httpserver {
 
 namespace {
-
-constexpr std::size_t kChunkSize = 8192;
-
-// Pulled by the library on the connection's worker thread, one chunk per call. It must not
-// throw: the library's exception handler does not cover providers and the process would end.
-class ChunkProvider {
- public:
-  explicit ChunkProvider(RegularFile file) : file_(std::make_shared<RegularFile>(std::move(file))) {}
-
-  bool operator()(std::size_t offset, std::size_t remaining, httplib::DataSink& sink) const {
-    try {
-      const std::size_t count = std::min(kChunkSize, remaining);
-      char buffer[kChunkSize];
-      if (!file_->readAt(buffer, count, offset)) return false;
-      sink.write(buffer, count);
-      if (remaining > kChunkSize) return true;
-      // The library takes the stop after the last chunk as a cancelled transfer and closes the
-      // connection; clients rely on a video answer ending its connection.
-      file_->close();
-      return false;
-    } catch (...) {
-      return false;
-    }
-  }
-
- private:
-  std::shared_ptr<RegularFile> file_;
-};
 
 // The answer to a request without a usable single range: 206 over the whole file, in the
 // shape clients already expect, "Content-Range" included twice (the library adds its own).
@@ -91,7 +62,9 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFecthVideoInterface() {
         answerWithWholeFile(requestRanges, res, length);
       }
     }
-    res.set_content_provider(length, "application/octet-stream", ChunkProvider(std::move(*file)));
+    // Clients rely on a video answer ending its connection.
+    res.set_content_provider(length, "application/octet-stream",
+                             FileChunkProvider(std::move(*file), FileChunkProvider::AtEnd::CloseConnection));
   };
 }
 

@@ -10,13 +10,13 @@ namespace {
 constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
-// surrogates, nothing past U+10FFFF); 0 when there is none.
-std::size_t sequenceLength(std::string_view text, std::size_t at) {
+}  // namespace
+
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   if (lead < 0x80) return 1;
-  std::size_t length;
+  std::size_t length = 0;
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -40,11 +40,9 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-}  // namespace
-
 bool isValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = sequenceLength(text, at);
+    const std::size_t length = utf8SequenceLength(text, at);
     if (length == 0) return false;
     at += length;
   }
@@ -65,7 +63,7 @@ std::string displayName(std::string_view name) {
   std::string shown;
   shown.reserve(name.size());
   for (std::size_t at = 0; at < name.size();) {
-    const std::size_t length = sequenceLength(name, at);
+    const std::size_t length = utf8SequenceLength(name, at);
     if (length == 0) {
       shown += kReplacementCharacter;
       ++at;

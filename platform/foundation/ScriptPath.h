@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@
 namespace corvanto::foundation {
 
 bool isValidUtf8(std::string_view text);
+
+// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
+// surrogates, nothing past U+10FFFF); 0 when none starts there.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 
 // The path itself when it is UTF-8, else its file URL.
 std::string scriptPathOf(std::string_view path);
