@@ -1,7 +1,7 @@
 // The library service: finds the videos of the library folders, serves them and announces the
 // server; rescans on an interval, and at once when the folders change. Listeners hear
-// "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends)
-// and "server" (the port or the error changed).
+// "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends),
+// "server" (the port or the error changed) and "notices" (what the person must be told changed).
 class LibraryService {
   constructor(settings, catalog, serverName) {
     this.settings = settings;
@@ -19,6 +19,8 @@ class LibraryService {
     this.scan = null;
     this.scanAgain = false;
     this.timer = null;
+    // key -> text, in the order they came.
+    this.notices = new Map();
   }
 
   on(event, listener) {
@@ -28,6 +30,19 @@ class LibraryService {
 
   emit(event, body) {
     for (const listener of this.listeners.get(event) || []) listener(body);
+  }
+
+  // Something the person must know until it is cleared: shown in the window, and said once on
+  // standard error, where a run without a window is read.
+  addNotice(key, text) {
+    if (this.notices.get(key) === text) return;
+    this.notices.set(key, text);
+    Log.error(text);
+    this.emit('notices');
+  }
+
+  clearNotice(key) {
+    if (this.notices.delete(key)) this.emit('notices');
   }
 
   // Hidden videos stay in the catalog, but neither the window nor the clients see them.
@@ -48,6 +63,7 @@ class LibraryService {
 
   // The folders are read while the server starts: finding a free port takes a moment.
   async start() {
+    host.modules.Storage.constants.notices.forEach((text, index) => this.addNotice('storage' + index, text));
     this.entries = this.catalog.storedEntries();
     this.emit('library');
     const firstScan = this.rescan();
