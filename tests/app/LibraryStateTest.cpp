@@ -65,11 +65,11 @@ TEST(LibraryState, AStoredStateThatIsNoJsonObjectIsKeptAsideAndSaidOnStandardErr
                         {{"XDG_DATA_HOME", data}});
     waitUntilServing(corvanto, 0);
 
+    EXPECT_EQ(countOf(corvanto.err(), "corvanto: Corvanto's stored state " + storageFile(data).string()), 1)
+        << corvanto.err();
     const auto copies = setAside(data);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(readFile(copies[0]), c.bytes);
-    EXPECT_EQ(countOf(corvanto.err(), "corvanto: Corvanto's stored state " + storageFile(data).string()), 1)
-        << corvanto.err();
     EXPECT_EQ(countOf(corvanto.err(), copies[0].string()), 1) << corvanto.err();
     EXPECT_TRUE(json::parse(readFile(storageFile(data)), nullptr, false).is_object()) << "started afresh";
     stop(corvanto);
@@ -119,13 +119,11 @@ TEST(LibraryState, AStoredStateItCannotReadIsNeverWrittenOver) {
     argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
   Subprocess corvanto(argv, {{"XDG_DATA_HOME", data}, {"HOME", root / "home"}});
-  const std::string refused = "not written: " + storageFile(data).string() + " could not be read (Permission denied)";
-  ASSERT_TRUE(corvanto.waitUntil(
-      [&](const std::string& out, const std::string& err) {
-        return out.find("Serving ") != std::string::npos && err.find(refused) != std::string::npos;
-      },
-      180s))
-      << "out:\n" << corvanto.out() << "err:\n" << corvanto.err();
+  // The first scan, which writes what it found, ends before the line.
+  ASSERT_TRUE(corvanto.waitForOutput("Serving ", 180s)) << corvanto.err();
+  EXPECT_NE(corvanto.err().find("not written: " + storageFile(data).string() + " could not be read (Permission denied)"),
+            std::string::npos)
+      << corvanto.err();
   EXPECT_EQ(countOf(corvanto.err(), "corvanto: Corvanto cannot read its stored state " + storageFile(data).string()), 1)
       << corvanto.err();
   stop(corvanto);
