@@ -14,8 +14,8 @@ class NoticeBar {
     for (const row of this.rows) row.remove();
     this.rows = [...this.service.notices].map(([key, text]) => {
       const row = this.ui.create('view', { className: 'cv-notice', direction: 'row', gap: 16, align: 'center' });
-      row.append(this.ui.create('text', { className: 'cv-notice-text', text, wrap: true, selectable: true, grow: true }))
-        .append(makeButton(this.ui, 'Dismiss', ['small'], () => this.service.clearNotice(key)));
+      const line = this.ui.create('text', { className: 'cv-notice-text', text, wrap: true, selectable: true, grow: true });
+      row.append(line).append(makeButton(this.ui, 'Dismiss', ['small'], () => this.service.clearNotice(key)));
       this.view.append(row);
       return row;
     });

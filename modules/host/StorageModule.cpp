@@ -115,7 +115,8 @@ std::optional<std::string> StorageModule::setAside(const std::string& text, bool
   if (!extension.empty()) name.resize(name.size() - extension.size() - 1);
   const std::string prefix = name + "-set-aside-";
   if (!move) {
-    for (const auto& entry : FileManager::contentsOfDirectoryAtPath(folder).value_or(std::vector<FileManager::Entry>{})) {
+    const auto entries = FileManager::contentsOfDirectoryAtPath(folder).value_or(std::vector<FileManager::Entry>{});
+    for (const auto& entry : entries) {
       if (entry.isDirectory || entry.name.rfind(prefix, 0) != 0) continue;
       const std::string path = foundation::stringByAppendingPathComponent(folder, entry.name);
       if (FileManager::contentsAtPath(path) == text) return path;

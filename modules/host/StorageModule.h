@@ -33,8 +33,9 @@ class StorageModule final : public Module {
  private:
   void load();
   void handleUnusableValues(const std::string& text, const std::vector<std::string>& keys);
-  // Where a copy of `text` is kept beside the file: an earlier copy with the same content, or a
-  // new one made (moved, when `move`) under a name with today's date. Absent when it failed.
+  // Where `text` is kept beside the file under a name with today's date: the file itself moved
+  // there (`move`), or a copy, where an earlier copy of the same content serves. Absent when it
+  // failed, with the reason in `error`.
   std::optional<std::string> setAside(const std::string& text, bool move, std::error_code& error) const;
   void notice(std::string text);
   void refuse(std::string reason, std::string text);

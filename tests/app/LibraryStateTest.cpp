@@ -121,9 +121,8 @@ TEST(LibraryState, AStoredStateItCannotReadIsNeverWrittenOver) {
   Subprocess corvanto(argv, {{"XDG_DATA_HOME", data}, {"HOME", root / "home"}});
   // The first scan, which writes what it found, ends before the line.
   ASSERT_TRUE(corvanto.waitForOutput("Serving ", 180s)) << corvanto.err();
-  EXPECT_NE(corvanto.err().find("not written: " + storageFile(data).string() + " could not be read (Permission denied)"),
-            std::string::npos)
-      << corvanto.err();
+  const std::string refused = "not written: " + storageFile(data).string() + " could not be read (Permission denied)";
+  EXPECT_NE(corvanto.err().find(refused), std::string::npos) << corvanto.err();
   EXPECT_EQ(countOf(corvanto.err(), "corvanto: Corvanto cannot read its stored state " + storageFile(data).string()), 1)
       << corvanto.err();
   stop(corvanto);
