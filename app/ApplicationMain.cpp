@@ -1,6 +1,7 @@
 #include "ApplicationMain.h"
 
 #include "AppDelegate.h"
+#include "DataFolderLock.h"
 #include "MainInterface.h"
 
 #include "modules/host/BundleLocator.h"
@@ -186,6 +187,12 @@ int CorvantoApplicationMain(int argc, char** argv) {
     return 0;
   }
   if (line.bundle) host::BundleLocator::sharedSettings().setJsLocation(line.bundle);
+  std::string refusal;
+  const auto dataFolderLock = lockDataFolder(refusal);
+  if (!dataFolderLock) {
+    std::cerr << "corvanto: " << refusal << "\n";
+    return 1;
+  }
 
   // Made here, on the main thread, before any module queue can post to it first.
   dispatch::mainQueue();

@@ -1,7 +1,7 @@
 // The library service: finds the videos of the library folders, serves them and announces the
 // server; rescans on an interval, and at once when the folders change. Listeners hear
-// "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends)
-// and "server" (the port or the error changed).
+// "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends),
+// "server" (the port or the error changed) and "notices" (what the person must be told changed).
 class LibraryService {
   constructor(settings, catalog, serverName) {
     this.settings = settings;
@@ -63,6 +63,7 @@ class LibraryService {
 
   // The folders are read while the server starts: finding a free port takes a moment.
   async start() {
+    host.modules.Storage.constants.notices.forEach((text, index) => this.addNotice('storage' + index, text));
     this.entries = this.catalog.storedEntries();
     this.emit('library');
     const firstScan = this.rescan();

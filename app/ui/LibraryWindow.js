@@ -1,7 +1,7 @@
-// The window's content: header, sort bar, scanning progress, and the library grid or the empty
-// state, with the settings panel beside them. Keys come from two places: the library view
-// claims the printable ones for type-to-search and tracks Shift and Command; everything else
-// reaches the window and arrives as KestiKeyBoard events.
+// The window's content: header, notices, sort bar, scanning progress, and the library grid or
+// the empty state, with the settings panel beside them. Keys come from two places: the library
+// view claims the printable ones for type-to-search and tracks Shift and Command; everything
+// else reaches the window and arrives as KestiKeyBoard events.
 const SORT_LABELS = [['name', 'Name'], ['added', 'Date added'], ['duration', 'Duration'], ['size', 'Size']];
 const SEARCH_KEYS = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.,\'"&()!?'];
 // Redrawing the grid for every probe of a large scan would keep the window busy.
@@ -31,6 +31,7 @@ class LibraryWindow {
       minimise: () => this.call(host.modules.KestiApplicationService.minimizeWindow(null)),
       close: () => this.call(host.modules.KestiApplicationService.closeWindow(null)),
     });
+    this.notices = new NoticeBar(ui, service);
     this.makeToolbar();
     this.makeProgress();
     this.grid = new LibraryGrid(ui, this.model, {
@@ -56,7 +57,7 @@ class LibraryWindow {
     this.library.append(this.toolbar).append(this.progressArea).append(this.grid.view).append(this.empty);
     const body = ui.create('view', { direction: 'row', grow: true });
     body.append(this.library).append(this.settings.view);
-    ui.root.append(this.header.view).append(body);
+    ui.root.append(this.header.view).append(this.notices.view).append(body);
 
     this.listenToKeys();
     this.redrawTimer = null;

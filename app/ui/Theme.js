@@ -26,6 +26,10 @@ const THEME = `
   .cv-icon-button.active { background-color: @cv_faint; }
   .cv-icon { font-size: 16px; }
 
+  .cv-notices { padding: 0 24px 8px 24px; }
+  .cv-notice { padding: 8px 8px 8px 16px; border-radius: 8px; background-color: alpha(@cv_warning, 0.14); box-shadow: inset 4px 0 0 @cv_warning; }
+  .cv-notice-text { font-size: 13px; }
+
   .cv-toolbar { padding: 0 24px 8px 24px; }
   .cv-count { color: @cv_muted; font-size: 13px; }
   .cv-segment { padding: 4px 12px; border-radius: 8px; font-size: 13px; color: @cv_muted; }

@@ -7,30 +7,29 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Path.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 namespace corvanto::host {
 namespace {
 
-constexpr std::int64_t kWriteFailed = -1;
+using foundation::FileManager;
 
-bool writeAll(int descriptor, const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    written += static_cast<size_t>(count);
-  }
-  return true;
+constexpr std::int64_t kWriteFailed = -1;
+constexpr int kMostCopiesADay = 1000;
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const auto& key : keys) text += (text.empty() ? "\"" : ", \"") + key + "\"";
+  return text;
 }
 
 }  // namespace
@@ -38,42 +37,111 @@ bool writeAll(int descriptor, const std::string& text) {
 StorageModule::StorageModule() : StorageModule(foundation::applicationStoragePath("defaultUser/Storage/storage.json")) {}
 
 StorageModule::StorageModule(std::string filePath) : filePath_(std::move(filePath)) {
-  foundation::FileManager::createDirectoryAtPath(foundation::stringByDeletingLastPathComponent(filePath_));
+  FileManager::createDirectoryAtPath(foundation::stringByDeletingLastPathComponent(filePath_));
   load();
 }
 
+std::optional<Value> StorageModule::constantsToExport() {
+  Value notices = Value::array();
+  for (const auto& text : notices_) notices.push_back(text);
+  return Value{{"notices", std::move(notices)}};
+}
+
+void StorageModule::notice(std::string text) {
+  foundation::systemLogOnly("Storage: " + text);
+  notices_.push_back(std::move(text));
+}
+
+void StorageModule::refuse(std::string reason, std::string text) {
+  refusal_ = std::move(reason);
+  notice(std::move(text));
+}
+
 void StorageModule::load() {
-  std::ifstream file(filePath_, std::ios::binary);
-  if (!file) return;
-  std::ostringstream text;
-  text << file.rdbuf();
-  const Value parsed = Value::parse(text.str(), nullptr, false);
-  if (parsed.is_object()) {
-    for (const auto& [key, value] : parsed.items()) {
-      if (value.is_string()) items_[key] = value.get<std::string>();
+  std::error_code error;
+  const auto text = FileManager::contentsAtPath(filePath_, &error);
+  if (!text) {
+    if (error == std::errc::no_such_file_or_directory) return;
+    // Writing now would replace what the file holds with what this run knows: nothing.
+    refuse(filePath_ + " could not be read (" + error.message() + ")",
+           "Corvanto cannot read its stored state " + filePath_ + " (" + error.message() +
+               "), so it started without your settings and library and leaves the file as it is. "
+               "Nothing you change is kept until the file can be read and Corvanto starts again.");
+    return;
+  }
+  const Value parsed = Value::parse(*text, nullptr, false);
+  if (!parsed.is_object()) {
+    const std::string fault = text->empty() ? "is empty" : "is not a JSON object";
+    if (const auto aside = setAside(*text, true, error)) {
+      notice("Corvanto's stored state " + filePath_ + " " + fault + "; it is kept as " + *aside +
+             ", and Corvanto started afresh.");
+    } else {
+      refuse(filePath_ + " " + fault + " and could not be set aside (" + error.message() + ")",
+             "Corvanto's stored state " + filePath_ + " " + fault + " and could not be set aside (" +
+                 error.message() + "), so Corvanto leaves it as it is and keeps nothing you change.");
     }
     return;
   }
-  // Unreadable content is kept aside rather than overwritten by the next change.
-  const std::string aside = filePath_ + ".unreadable-" + std::to_string(std::time(nullptr));
-  std::rename(filePath_.c_str(), aside.c_str());
-  foundation::systemLog("Storage: " + filePath_ + " is not a JSON object; moved to " + aside);
+  std::vector<std::string> unusable;
+  for (const auto& [key, value] : parsed.items()) {
+    if (value.is_string()) {
+      items_[key] = value.get<std::string>();
+    } else {
+      unusable.push_back(key);
+    }
+  }
+  if (!unusable.empty()) handleUnusableValues(*text, unusable);
+}
+
+// The next change drops these values, so the whole file is kept first; once per content, as a
+// run may end before it changes anything and the next run finds the same file.
+void StorageModule::handleUnusableValues(const std::string& text, const std::vector<std::string>& keys) {
+  const std::string values = (keys.size() == 1 ? "the value of " : "the values of ") + joined(keys);
+  std::error_code error;
+  if (const auto aside = setAside(text, false, error)) {
+    notice("Corvanto's stored state " + filePath_ + " holds " + values + " in a form it cannot use; a copy of the "
+           "whole file is kept as " + *aside + ".");
+  } else {
+    refuse(filePath_ + " holds " + values + ", which could not be copied aside (" + error.message() + ")",
+           "Corvanto's stored state " + filePath_ + " holds " + values + " in a form it cannot use, and no copy "
+           "could be made (" + error.message() + "), so Corvanto keeps nothing you change.");
+  }
+}
+
+std::optional<std::string> StorageModule::setAside(const std::string& text, bool move, std::error_code& error) const {
+  const std::string folder = foundation::stringByDeletingLastPathComponent(filePath_);
+  std::string name = foundation::lastPathComponent(filePath_);
+  const std::string extension = foundation::pathExtension(name);
+  if (!extension.empty()) name.resize(name.size() - extension.size() - 1);
+  const std::string prefix = name + "-set-aside-";
+  if (!move) {
+    const auto entries = FileManager::contentsOfDirectoryAtPath(folder).value_or(std::vector<FileManager::Entry>{});
+    for (const auto& entry : entries) {
+      if (entry.isDirectory || entry.name.rfind(prefix, 0) != 0) continue;
+      const std::string path = foundation::stringByAppendingPathComponent(folder, entry.name);
+      if (FileManager::contentsAtPath(path) == text) return path;
+    }
+  }
+  const std::string stem = foundation::stringByAppendingPathComponent(folder, prefix + today());
+  const std::string suffix = extension.empty() ? "" : "." + extension;
+  for (int number = 1; number <= kMostCopiesADay; ++number) {
+    const std::string path = stem + (number == 1 ? "" : "-" + std::to_string(number)) + suffix;
+    const bool made = move ? FileManager::moveItemAtPath(filePath_, path, &error)
+                           : FileManager::createFileAtPath(path, text, &error);
+    if (made) return path;
+    if (error != std::errc::file_exists) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> StorageModule::save(const std::map<std::string, std::string>& items) const {
+  if (refusal_) return "not written: " + *refusal_ + ", and writing it would lose what it holds";
   Value object = Value::object();
   for (const auto& [key, value] : items) object[key] = value;
   const std::string text = object.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
-  const std::string temporary = filePath_ + ".tmp";
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0) return "cannot write " + temporary + ": " + std::strerror(errno);
-  const bool written = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
-  const int writeError = errno;
-  ::close(descriptor);
-  if (!written || std::rename(temporary.c_str(), filePath_.c_str()) != 0) {
-    const std::string reason = std::strerror(written ? errno : writeError);
-    ::unlink(temporary.c_str());
-    return "cannot write " + filePath_ + ": " + reason;
+  std::error_code error;
+  if (!FileManager::writeContentsAtomically(filePath_, text, &error)) {
+    return "cannot write " + filePath_ + ": " + error.message();
   }
   return std::nullopt;
 }
@@ -92,7 +160,6 @@ void StorageModule::change(Promise promise, const std::function<void(std::map<st
   items_ = std::move(changed);
   promise.resolve(Value());
 }
-
 std::vector<Method> StorageModule::methods() {
   return {
       asyncMethod("getItem", {{"key", ArgumentKind::String, true}},

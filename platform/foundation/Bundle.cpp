@@ -61,10 +61,12 @@ std::string userConfigDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".con
 // freedesktop.org autostart rules, "Autostart Directories".
 std::string autostartDirectory() { return stringByAppendingPathComponent(userConfigDirectory(), "autostart"); }
 
+std::string applicationStorageDirectory() {
+  return stringByAppendingPathComponent(applicationSupportDirectory(), kBundleIdentifier);
+}
+
 std::string applicationStoragePath(const std::string& relativePath) {
-  return stringByAppendingPathComponent(
-      stringByAppendingPathComponent(applicationSupportDirectory(), kBundleIdentifier),
-      relativePath);
+  return stringByAppendingPathComponent(applicationStorageDirectory(), relativePath);
 }
 
 std::string createStorageDirectoryPath(const std::string& relativePath) {

@@ -35,6 +35,9 @@ std::string userConfigDirectory();
 // <config>/autostart: the desktop entries the session starts at login.
 std::string autostartDirectory();
 
+// <application-support>/<bundle id>: the data folder, which one running Corvanto owns.
+std::string applicationStorageDirectory();
+
 // <application-support>/<bundle id>/<relativePath>, where the modules keep their files.
 std::string applicationStoragePath(const std::string& relativePath);
 

@@ -9,9 +9,13 @@
 namespace corvanto::foundation {
 
 void systemLog(std::string_view line) {
+  systemLogOnly(line);
+  if (::isatty(STDERR_FILENO)) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void systemLogOnly(std::string_view line) {
   const std::string text(line);
   ::syslog(LOG_NOTICE, "%s", text.c_str());
-  if (::isatty(STDERR_FILENO)) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace corvanto::foundation

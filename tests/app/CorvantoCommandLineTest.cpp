@@ -34,7 +34,7 @@ TEST(CorvantoCommandLine, ApplicationFolderWithoutTheBundleIsAnError) {
   fs::create_directories(folder / "bin");
   fs::create_directories(folder / "lib/corvanto");
   fs::copy_file(CORVANTO_EXECUTABLE, folder / "bin/corvanto");
-  const auto result = runProcess({(folder / "bin/corvanto").string(), "--headless"});
+  const auto result = runProcess({(folder / "bin/corvanto").string(), "--headless"}, {{"XDG_DATA_HOME", folder / "data"}});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "corvanto: no bundle: main.jsbundle is missing from " + (folder / "lib/corvanto").string() +
                             " (use --bundle FILE)\n");

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,15 @@ class HostModules : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
   fs::path storageFile() const { return root_ / "data/com.kesti.corvanto/defaultUser/Storage/storage.json"; }
+  // The copies kept beside the file, by name.
+  std::vector<fs::path> setAside() const {
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(storageFile().parent_path())) {
+      if (entry.path().filename().string().rfind("storage-set-aside-", 0) == 0) copies.push_back(entry.path());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+  }
 
   TempDirectory temp_;
   const fs::path root_ = temp_.path();
@@ -141,11 +151,12 @@ TEST_F(HostModules, StorageSetsUnreadableFileAsideAndReportsFailedWrites) {
   std::ofstream(storageFile()) << "{ not json";
   host::Bridge bridge;
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getAllKeys")), host::Value::array());
-  int asideCount = 0;
-  for (const auto& entry : fs::directory_iterator(storageFile().parent_path())) {
-    if (entry.path().filename().string().rfind("storage.json.unreadable-", 0) == 0) ++asideCount;
-  }
-  EXPECT_EQ(asideCount, 1);
+  const auto aside = setAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(aside[0]), "{ not json");
+  const auto notices = (*bridge.constantsOf("Storage"))["notices"];
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].get<std::string>().find(aside[0].string()), std::string::npos) << notices;
 
   resolvedValue(callAndWait(bridge, "Storage", "setItem", {"kept", "1"}));
   // A folder where the temporary file goes makes the write fail: the item must not change.
@@ -154,6 +165,32 @@ TEST_F(HostModules, StorageSetsUnreadableFileAsideAndReportsFailedWrites) {
   EXPECT_EQ(failed.code, "-1");
   EXPECT_EQ(failed.error, (foundation::Error{"com.kesti.corvanto.storage", -1}));
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getItem", {"kept"})), "1");
+}
+
+// A run may end before it changes anything: the next one finds the same file and keeps no
+// second copy of it. The first change drops the value; the copy still has it.
+TEST_F(HostModules, StorageCopiesAFileWithValuesThatAreNotTextOnceBeforeDroppingThem) {
+  const std::string original = R"({"settings" : {"port" : 8095}, "ids" : "[1]", "flags" : [true]})";
+  fs::create_directories(storageFile().parent_path());
+  std::ofstream(storageFile()) << original;
+  for (int run = 0; run < 2; ++run) {
+    host::Bridge bridge;
+    EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getAllKeys")), (host::Value{"ids"}));
+    const auto notices = (*bridge.constantsOf("Storage"))["notices"];
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string notice = notices[0];
+    EXPECT_NE(notice.find("\"settings\", \"flags\""), std::string::npos) << notice;
+    ASSERT_EQ(setAside().size(), 1u) << "run " << run;
+    EXPECT_NE(notice.find(setAside()[0].string()), std::string::npos) << notice;
+  }
+  {
+    host::Bridge bridge;
+    resolvedValue(callAndWait(bridge, "Storage", "setItem", {"ids", "[2]"}));
+  }
+  EXPECT_EQ(host::Value::parse(readFile(storageFile())), (host::Value{{"ids", "[2]"}}));
+  EXPECT_EQ(readFile(setAside()[0]), original);
+  host::Bridge bridge;
+  EXPECT_EQ((*bridge.constantsOf("Storage"))["notices"], host::Value::array());
 }
 
 TEST_F(HostModules, DeviceInfoAnswersHostNameAndSystem) {

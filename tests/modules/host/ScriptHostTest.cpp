@@ -1,8 +1,10 @@
 #include "tests/support/Subprocess.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,20 @@ namespace {
 
 std::string script(const std::string& name) { return std::string(CORVANTO_HOST_SCRIPTS) + "/" + name; }
 
+// A data folder of this test process's own: one host runs on a data folder at a time.
+const std::map<std::string, std::string>& ownDataFolder() {
+  static const TempDirectory folder;
+  static const std::map<std::string, std::string> environment = {{"XDG_DATA_HOME", folder.path().string()}};
+  return environment;
+}
+
 ProcessResult runScript(const std::string& name, std::vector<std::string> scriptArguments = {}) {
   std::vector<std::string> argv = {CORVANTO_TEST_HOST, "--headless", "--bundle", script(name)};
   if (!scriptArguments.empty()) {
     argv.push_back("--");
     argv.insert(argv.end(), scriptArguments.begin(), scriptArguments.end());
   }
-  return runProcess(argv, {}, std::chrono::seconds(60));
+  return runProcess(argv, ownDataFolder(), std::chrono::seconds(60));
 }
 
 struct ScriptCase {
@@ -91,7 +100,7 @@ TEST(ScriptHost, BundleThatCannotRunIsAnErrorWithStatusOne) {
       {"file://" + script("missing.js"), "corvanto: cannot read the bundle " + script("missing.js")},
   };
   for (const auto& c : cases) {
-    const ProcessResult result = runProcess({CORVANTO_TEST_HOST, "--headless", "--bundle", c.bundle});
+    const ProcessResult result = runProcess({CORVANTO_TEST_HOST, "--headless", "--bundle", c.bundle}, ownDataFolder());
     EXPECT_EQ(result.status, 1) << c.bundle;
     EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
     EXPECT_EQ(result.out, "HostEvents torn down\n");
@@ -100,7 +109,7 @@ TEST(ScriptHost, BundleThatCannotRunIsAnErrorWithStatusOne) {
 
 TEST(ScriptHost, TerminationSignalsTearTheModulesDownAndExitZero) {
   for (int signal : {SIGINT, SIGTERM}) {
-    Subprocess process({CORVANTO_TEST_HOST, "--headless", "--bundle", script("running.js")});
+    Subprocess process({CORVANTO_TEST_HOST, "--headless", "--bundle", script("running.js")}, ownDataFolder());
     ASSERT_TRUE(process.waitForOutput("ready\n", std::chrono::seconds(30)));
     process.sendSignal(signal);
     const ProcessResult result = process.wait(std::chrono::seconds(30));

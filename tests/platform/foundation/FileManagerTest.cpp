@@ -43,5 +43,34 @@ TEST(FileManager, CannotCreateAFolderBelowAFile) {
   EXPECT_FALSE(FileManager::createDirectoryAtPath(file + "/sub"));
 }
 
+// The copies of a state file that had to be set aside: a new copy or move never replaces one.
+TEST(FileManager, CreatesAndMovesOnlyWhereNothingIsAndReplacesAtomically) {
+  testing::TempDirectory temp;
+  const std::string kept = temp.write("kept", "earlier");
+  const std::string moved = temp.write("moved", "later");
+  std::error_code error;
+  EXPECT_FALSE(FileManager::createFileAtPath(kept, "new", &error));
+  EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_FALSE(FileManager::moveItemAtPath(moved, kept, &error));
+  EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_EQ(FileManager::contentsAtPath(kept), "earlier");
+  EXPECT_EQ(FileManager::contentsAtPath(moved), "later");
+
+  EXPECT_TRUE(FileManager::createFileAtPath(temp / "made", std::string("a\0b", 3)));
+  EXPECT_EQ(FileManager::contentsAtPath(temp / "made"), std::string("a\0b", 3));
+  EXPECT_TRUE(FileManager::moveItemAtPath(moved, temp / "elsewhere"));
+  EXPECT_FALSE(FileManager::fileExistsAtPath(moved));
+  EXPECT_EQ(FileManager::contentsAtPath(temp / "elsewhere"), "later");
+
+  EXPECT_TRUE(FileManager::writeContentsAtomically(kept, "replaced"));
+  EXPECT_EQ(FileManager::contentsAtPath(kept), "replaced");
+  EXPECT_FALSE(FileManager::fileExistsAtPath(kept + ".tmp"));
+
+  EXPECT_FALSE(FileManager::contentsAtPath(temp / "missing", &error).has_value());
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(FileManager::contentsAtPath(temp.path().string(), &error).has_value());
+  EXPECT_EQ(error, std::errc::is_a_directory);
+}
+
 }  // namespace
 }  // namespace corvanto::foundation
