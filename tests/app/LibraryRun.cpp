@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <stdexcept>
 
@@ -50,6 +51,12 @@ int waitUntilServing(Subprocess& corvanto, int videos) {
   }
   EXPECT_EQ(std::stoi(match[1]), videos) << corvanto.err();
   return std::stoi(match[2]);
+}
+
+void stopCleanly(Subprocess& corvanto) {
+  corvanto.sendSignal(SIGTERM);
+  const auto ended = corvanto.wait(30s);
+  EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 Response get(int port, const std::string& path, std::vector<std::string> options) {

@@ -20,6 +20,9 @@ std::vector<std::string> corvantoArguments(std::vector<std::string> scriptArgume
 // The port of the "Serving N videos on port P" line, once it is there; checks N.
 int waitUntilServing(Subprocess& corvanto, int videos);
 
+// Ends the run with SIGTERM and checks that it ends cleanly, with status 0.
+void stopCleanly(Subprocess& corvanto);
+
 struct Response {
   int status = 0;
   std::string body;

@@ -125,9 +125,7 @@ TEST(LibraryService, ScansTwoHundredVideos) {
   EXPECT_EQ(names.size(), 200u);
   EXPECT_EQ(get(port, *names.rbegin(), {"-r", "0-0"}).status, 206);
   EXPECT_EQ(countOf(corvanto.err(), "Probing "), 200);
-  corvanto.sendSignal(SIGTERM);
-  const auto ended = corvanto.wait(30s);
-  EXPECT_EQ(ended.status, 0) << ended.err;
+  stopCleanly(corvanto);
 }
 
 TEST(LibraryService, WalksAFolderThatALinkLeadsBackToOnce) {
@@ -139,8 +137,7 @@ TEST(LibraryService, WalksAFolderThatALinkLeadsBackToOnce) {
                       {{"XDG_DATA_HOME", root / "data"}});
   const int port = waitUntilServing(corvanto, 1);
   EXPECT_EQ(list(port)["items"][0]["videopathreal"], (library / "one.mp4").string());
-  corvanto.sendSignal(SIGTERM);
-  EXPECT_EQ(corvanto.wait(30s).status, 0) << corvanto.err();
+  stopCleanly(corvanto);
 }
 
 TEST(LibraryService, EndsWithinTwoSecondsOfSigtermWhileClientsSendTheirHeadsSlowly) {
@@ -244,8 +241,7 @@ TEST(LibraryService, AnnouncesItselfOnUdpPort8091InItsNamespace) {
   EXPECT_EQ(announcement["name"], hostName()) << announcement;
   EXPECT_EQ(announcement["port"], port);
   EXPECT_TRUE(announcement["address"] == "10.213.0.1" || announcement["address"] == "10.213.0.2") << announcement;
-  corvanto.sendSignal(SIGTERM);
-  EXPECT_EQ(corvanto.wait(30s).status, 0) << corvanto.err();
+  stopCleanly(corvanto);
 }
 
 }  // namespace

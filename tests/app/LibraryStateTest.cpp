@@ -38,12 +38,6 @@ void writeStorage(const fs::path& data, const std::string& bytes) {
   std::ofstream(storageFile(data), std::ios::binary) << bytes;
 }
 
-void stop(Subprocess& corvanto) {
-  corvanto.sendSignal(SIGTERM);
-  const auto ended = corvanto.wait(30s);
-  EXPECT_EQ(ended.status, 0) << ended.err;
-}
-
 // Standard error is a pipe here, as it is for a service or a desktop launcher.
 TEST(LibraryState, AStoredStateThatIsNoJsonObjectIsKeptAsideAndSaidOnStandardError) {
   const struct {
@@ -72,7 +66,7 @@ TEST(LibraryState, AStoredStateThatIsNoJsonObjectIsKeptAsideAndSaidOnStandardErr
     EXPECT_EQ(readFile(copies[0]), c.bytes);
     EXPECT_EQ(countOf(corvanto.err(), copies[0].string()), 1) << corvanto.err();
     EXPECT_TRUE(json::parse(readFile(storageFile(data)), nullptr, false).is_object()) << "started afresh";
-    stop(corvanto);
+    stopCleanly(corvanto);
   }
 }
 
@@ -94,7 +88,7 @@ TEST(LibraryState, ValuesThatAreNotTextAreCopiedAsideBeforeTheFirstWriteDropsThe
   const json now = json::parse(readFile(storageFile(data)), nullptr, false);
   EXPECT_TRUE(now.contains("videoIds")) << "the scan has written by the time it serves";
   EXPECT_FALSE(now.contains("settings"));
-  stop(corvanto);
+  stopCleanly(corvanto);
 }
 
 // Root reads any file, so the run is made as another user where the test is root; elsewhere
@@ -125,7 +119,7 @@ TEST(LibraryState, AStoredStateItCannotReadIsNeverWrittenOver) {
   EXPECT_NE(corvanto.err().find(refused), std::string::npos) << corvanto.err();
   EXPECT_EQ(countOf(corvanto.err(), "corvanto: Corvanto cannot read its stored state " + storageFile(data).string()), 1)
       << corvanto.err();
-  stop(corvanto);
+  stopCleanly(corvanto);
 
   EXPECT_EQ(readFile(storageFile(data)), stored);
   EXPECT_EQ(fs::status(storageFile(data)).permissions(), fs::perms::none);
@@ -163,7 +157,7 @@ TEST(LibraryState, OneCorvantoRunsOnADataFolder) {
   EXPECT_EQ(first.wait(30s).signal, SIGKILL);
   Subprocess again(arguments, environment);
   EXPECT_GT(waitUntilServing(again, 0), 0);
-  stop(again);
+  stopCleanly(again);
 }
 
 }  // namespace

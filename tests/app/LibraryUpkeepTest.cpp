@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -31,12 +30,6 @@ std::size_t filesIn(const fs::path& folder) {
 // Waits, through the app's output, for a state of the file system the app brings about.
 bool eventually(Subprocess& corvanto, const std::function<bool()>& done) {
   return corvanto.waitUntil([&](const std::string&, const std::string&) { return done(); }, 120s);
-}
-
-void end(Subprocess& corvanto) {
-  corvanto.sendSignal(SIGTERM);
-  const auto ended = corvanto.wait(30s);
-  EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 // The data folder is a small tmpfs of the app's own mount namespace, filled up before it starts;
@@ -67,7 +60,7 @@ TEST(LibraryUpkeep, VideosProbedOnAFullDiskAppearOnceThereIsRoomAgain) {
   fs::remove(fs::path("/proc") / std::to_string(corvanto.pid()) / "root" / data.relative_path() / "filler");
   ASSERT_TRUE(corvanto.waitForOutput("Library changed: serving 2 videos\n", 120s)) << corvanto.err();
   EXPECT_EQ(titles(list(port)), (std::vector<std::string>{"one", "two"}));
-  end(corvanto);
+  stopCleanly(corvanto);
 }
 
 TEST(LibraryUpkeep, RemovedVideosLeaveNoThumbnailsButAnUnreadableFolderKeepsItsOwn) {
@@ -109,7 +102,7 @@ TEST(LibraryUpkeep, RemovedVideosLeaveNoThumbnailsButAnUnreadableFolderKeepsItsO
   fs::rename(root.path() / "unmounted", away);
   ASSERT_TRUE(changes("Library changed: serving 3 videos\n", 4)) << corvanto.out();
   EXPECT_EQ(list(port)["items"], before["items"]) << "the same ids and posters as before";
-  end(corvanto);
+  stopCleanly(corvanto);
 }
 
 TEST(LibraryUpkeep, AVideoReachedTwiceThroughLinksIsListedOnce) {
@@ -122,7 +115,7 @@ TEST(LibraryUpkeep, AVideoReachedTwiceThroughLinksIsListedOnce) {
   Subprocess corvanto(corvantoArguments({library.string(), (library / "alias").string(), "--no-announce"}),
                       {{"XDG_DATA_HOME", root / "data"}});
   waitUntilServing(corvanto, 1);
-  end(corvanto);
+  stopCleanly(corvanto);
 }
 
 // A growing file and a missing folder fail at every rescan: each is said once.
@@ -147,7 +140,7 @@ TEST(LibraryUpkeep, ARepeatedFailureIsLoggedOncePerState) {
   }
   EXPECT_EQ(countOf(corvanto.err(), "cannot probe " + growing.string()), 1) << corvanto.err();
   EXPECT_EQ(countOf(corvanto.err(), "cannot read " + (root.path() / "gone").string()), 1) << corvanto.err();
-  end(corvanto);
+  stopCleanly(corvanto);
 }
 
 // A Latin-1 name is not UTF-8: the video and its subtitle are listed and fetched by the names
@@ -175,7 +168,7 @@ TEST(LibraryUpkeep, NamesThatAreNotUtf8AreListedAndFetched) {
   const Response subtitle = get(port, "/subtitle/" + name + "/" + names[0].get<std::string>());
   EXPECT_EQ(subtitle.status, 200);
   EXPECT_NE(subtitle.body.find("Caf\xC3\xA9"), std::string::npos);
-  end(corvanto);
+  stopCleanly(corvanto);
 }
 
 }  // namespace
