@@ -3,10 +3,13 @@
 #include "GrowingTaskQueue.h"
 
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace corvanto::httpserver {
 
@@ -28,6 +31,11 @@ std::string peerAddress(socket_t sock) {
     return {};
   }
   return host;
+}
+
+bool hasBytesToRead(socket_t sock) {
+  pollfd ready{sock, POLLIN, 0};
+  return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
 }
 
 }  // namespace
@@ -85,26 +93,32 @@ ConnectionActivity* HttpLibraryServer::admit(socket_t sock) {
 
 HttpLibraryServer::Connections::iterator HttpLibraryServer::pickToGiveWay(const std::string* peer) {
   const auto now = Clock::now();
-  auto chosen = connections_.end();
-  // Lower ranks first, then the longest wait: 0 a stalled write, 1 a wait for a request.
-  std::tuple<int, Clock::time_point> best{2, Clock::time_point::max()};
-  for (auto connection = connections_.begin(); connection != connections_.end(); ++connection) {
-    if (connection->second.leaving || (peer && connection->second.peer != *peer)) continue;
-    const auto [state, since] = connection->second.activity.snapshot();
-    int rank;
-    if (state == ConnectionActivity::State::Blocked && now - since >= limits_.stallAfter) {
-      rank = 0;
-    } else if (state == ConnectionActivity::State::Idle) {
-      rank = 1;
-    } else {
-      continue;
+  std::vector<socket_t> spoken;
+  for (;;) {
+    auto chosen = connections_.end();
+    // Lower ranks first, then the longest wait: 0 a stalled write, 1 a wait for a request.
+    std::tuple<int, Clock::time_point> best{2, Clock::time_point::max()};
+    for (auto connection = connections_.begin(); connection != connections_.end(); ++connection) {
+      if (connection->second.leaving || (peer && connection->second.peer != *peer)) continue;
+      if (std::find(spoken.begin(), spoken.end(), connection->first) != spoken.end()) continue;
+      const auto [state, since] = connection->second.activity.snapshot();
+      int rank;
+      if (state == ConnectionActivity::State::Blocked && now - since >= limits_.stallAfter) {
+        rank = 0;
+      } else if (state == ConnectionActivity::State::Idle) {
+        rank = 1;
+      } else {
+        continue;
+      }
+      if (std::tuple(rank, since) < best) {
+        best = {rank, since};
+        chosen = connection;
+      }
     }
-    if (std::tuple(rank, since) < best) {
-      best = {rank, since};
-      chosen = connection;
-    }
+    // A request that has come while its worker has yet to wake makes the connection a working one.
+    if (chosen == connections_.end() || std::get<0>(best) != 1 || !hasBytesToRead(chosen->first)) return chosen;
+    spoken.push_back(chosen->first);
   }
-  return chosen;
 }
 
 void HttpLibraryServer::giveWay(Connections::iterator connection) {

@@ -173,17 +173,20 @@ TEST_F(HttpLibraryServerTest, PastItsShareADeviceMakesRoomFromItsOwnWaitingConne
   EXPECT_EQ(readAnswer(third).body, "released");
 }
 
-TEST_F(HttpLibraryServerTest, APausedStreamLivesUntilTheServerIsFullThenGivesWayFirst) {
-  const int oldestIdle = idleConnection("127.0.0.2");
+TEST_F(HttpLibraryServerTest, APauseLongerThanAStallCostsNothingWhileThereIsRoom) {
   const int player = connect("127.0.0.3", 4096);
   sendAll(player, getRequest("/stream/0"));
   ASSERT_GT(readUpTo(player, 1), 0u);
-
-  // A pause longer than a stall costs nothing while there is room.
   ASSERT_TRUE(waitUntil([&] { return stalled(0); }));
   EXPECT_EQ(readUpTo(player, 1 << 20), std::size_t{1} << 20);
-  ASSERT_TRUE(waitUntil([&] { return stalled(0); }));
+}
 
+TEST_F(HttpLibraryServerTest, WhenFullAStalledStreamGivesWayFirstThenTheLongestIdleConnection) {
+  const int oldestIdle = idleConnection("127.0.0.2");
+  // A player that stopped reading at once; it never reads again, so its window never reopens.
+  const int player = connect("127.0.0.3", 4096);
+  sendAll(player, getRequest("/stream/0"));
+  ASSERT_TRUE(waitUntil([&] { return stalled(0); }));
   const int younger = idleConnection("127.0.0.4");
   const int holding = connect("127.0.0.5");
   hold({holding});
