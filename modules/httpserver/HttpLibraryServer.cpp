@@ -54,7 +54,7 @@ bool HttpLibraryServer::closeListeningSocket() {
   const socket_t listening = svr_sock_.exchange(INVALID_SOCKET);
   {
     std::lock_guard lock(connectionsMutex_);
-    for (const auto& [connection, state] : connections_) ::shutdown(connection, SHUT_RDWR);
+    for (const auto& connection : connections_) ::shutdown(connection.first, SHUT_RDWR);
   }
   roomMade_.notify_all();
   if (listening == INVALID_SOCKET) return false;
