@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 
+#include <sstream>
+
 namespace corvanto::testing {
 namespace {
 
@@ -23,6 +25,22 @@ std::string getRequest(const std::string& target, const std::string& extra = "")
 // The crowd comes from eight devices, 127.0.0.2 to 127.0.0.9, none of them past its share of
 // the workers; the new device is 127.0.0.1.
 std::string crowdDevice(std::size_t i) { return "127.0.0." + std::to_string(2 + i % 8); }
+
+// How many connections the kernel holds for the server's accept: the receive queue of its
+// listening socket's entry in the socket table.
+std::size_t acceptQueueLength(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    if (state != "0A" || std::stoi(local.substr(local.find(':') + 1), nullptr, 16) != port) continue;
+    return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+  }
+  return 0;
+}
 
 class FullServerTest : public MediaServerTest {
  protected:
@@ -92,6 +110,8 @@ TEST_F(FullServerTest, SixHundredStalledStreamsLeaveRoomForANewDevice) {
 TEST_F(FullServerTest, TwoThousandSilentConnectionsLeaveRoomForANewDevice) {
   for (std::size_t i = 0; i < 2000; ++i) crowd.push_back(connectFrom(crowdDevice(i), port, true));
   EXPECT_TRUE(waitForCrowd(POLLOUT)) << "a connection was neither made nor ended";
+  // The new device comes once the crowd is in, not behind it in the listening socket's queue.
+  EXPECT_TRUE(waitUntil([&] { return acceptQueueLength(port) == 0; }, 60s));
   expectANewDeviceIsServedAtOnce();
 }
 
