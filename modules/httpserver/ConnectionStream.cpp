@@ -28,7 +28,9 @@ void addressAndPort(const sockaddr_storage& address, socklen_t length, std::stri
 }  // namespace
 
 bool ConnectionStream::awaitRequest() {
+  activity_.idle();
   if (!waitFor(POLLIN, Clock::now() + limits_.keepAlive)) return false;
+  activity_.busy();
   requestDeadline_ = Clock::now() + limits_.requestDeadline;
   return true;
 }
@@ -49,7 +51,16 @@ bool ConnectionStream::is_readable() const {
          waitFor(POLLIN, std::min(requestDeadline_, Clock::now() + limits_.keepAlive));
 }
 
-bool ConnectionStream::is_writable() const { return waitFor(POLLOUT, Clock::now() + limits_.writePause); }
+bool ConnectionStream::waitWritable() const {
+  pollfd now{socket_, POLLOUT, 0};
+  if (::poll(&now, 1, 0) > 0) return true;
+  activity_.blocked();
+  const bool ready = waitFor(POLLOUT, Clock::now() + limits_.writePause);
+  activity_.busy();
+  return ready;
+}
+
+bool ConnectionStream::is_writable() const { return waitWritable(); }
 
 ssize_t ConnectionStream::read(char* ptr, std::size_t size) {
   if (bufferBegin_ == bufferEnd_) {
@@ -76,7 +87,7 @@ ssize_t ConnectionStream::write(const char* ptr, std::size_t size) {
     if (sent >= 0) {
       written += static_cast<std::size_t>(sent);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!waitFor(POLLOUT, Clock::now() + limits_.writePause)) return -1;
+      if (!waitWritable()) return -1;
     } else if (errno != EINTR) {
       return -1;
     }

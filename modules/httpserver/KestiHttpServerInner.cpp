@@ -1,6 +1,5 @@
 #include "KestiHttpServerInner.h"
 
-#include "GrowingTaskQueue.h"
 #include "HttpDate.h"
 
 #include "platform/dispatch/After.h"
@@ -19,10 +18,12 @@ using namespace std::chrono_literals;
 
 // Settings for a household, where films play for hours beside short requests: a thread per
 // connection in progress rather than a pool of eight, no client kept waiting on another, and a
-// player may pause. The "Keep-Alive" values clients see stay the library's (timeout=5, max=5).
-constexpr ConnectionLimits kConnectionLimits{.keepAlive = 5s, .requestDeadline = 10s, .writePause = 150s};
-constexpr std::size_t kMaxWorkerThreads = 512;
-constexpr auto kIdleWorkerLifetime = 10s;
+// player may pause for minutes, unless the server is full and someone new comes. No one device
+// holds more than a quarter of the workers. The "Keep-Alive" values clients see stay the
+// library's (timeout=5, max=5).
+constexpr ConnectionLimits kConnectionLimits{
+    .keepAlive = 5s, .requestDeadline = 10s, .writePause = 10min, .stallAfter = 2s};
+constexpr WorkerLimits kWorkerLimits{.connections = 512, .perPeer = 128, .idleThreadLifetime = 10s};
 constexpr int kListenBacklog = 1024;
 
 }  // namespace
@@ -47,7 +48,7 @@ KestiHttpServerInner::Route::Route(std::string routePattern,
 // The route table: each pattern must match the whole request path. supportReqests and
 // prepareForFecthVideoInterface keep the spelling the rest of the service has always used.
 KestiHttpServerInner::KestiHttpServerInner()
-    : svr_(kConnectionLimits),
+    : svr_(kConnectionLimits, kWorkerLimits),
       serverQueue_(dispatch::makeConcurrentQueue("com.kesti.corvanto.httpserver.server")),
       supportReqests_{
           {"/list", &KestiHttpServerInner::prepareForFetchListInterface},
@@ -56,7 +57,6 @@ KestiHttpServerInner::KestiHttpServerInner()
           {R"((/subtitle_list/(\d+.\S+)))", &KestiHttpServerInner::prepareForFetchSubTitleListInterface},
           {R"((/subtitle/(\d+.\S+)/(.*)))", &KestiHttpServerInner::prepareForFetchSubTitleFileInterface},
       } {
-  svr_.new_task_queue = [] { return new GrowingTaskQueue(kMaxWorkerThreads, kIdleWorkerLifetime); };
   initializeServer();
 }
 
