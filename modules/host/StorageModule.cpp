@@ -160,6 +160,7 @@ void StorageModule::change(Promise promise, const std::function<void(std::map<st
   items_ = std::move(changed);
   promise.resolve(Value());
 }
+
 std::vector<Method> StorageModule::methods() {
   return {
       asyncMethod("getItem", {{"key", ArgumentKind::String, true}},
