@@ -21,10 +21,12 @@ using namespace std::chrono_literals;
 // test creates, so each call runs when the windows are as the test wants them.
 class KeyWindow : public ::testing::Test {
  protected:
+  // Each process has a data folder of its own: one Corvanto runs per data folder.
   std::unique_ptr<Subprocess> start(const json& calls) {
+    auto environment = session_.environment();
+    environment["XDG_DATA_HOME"] = (session_.scratch() / ("data-" + std::to_string(++started_))).string();
     return std::make_unique<Subprocess>(
-        std::vector<std::string>{SERVICES_TEST_HOST, "--bundle", CALLS_SCRIPT, "--", calls.dump()},
-        session_.environment());
+        std::vector<std::string>{SERVICES_TEST_HOST, "--bundle", CALLS_SCRIPT, "--", calls.dump()}, environment);
   }
 
   std::string flag(const std::string& name) const { return (session_.scratch() / name).string(); }
@@ -56,6 +58,7 @@ class KeyWindow : public ::testing::Test {
   }
 
   GuiSession session_;
+  int started_ = 0;
 };
 
 json call(const std::string& method, json argument = json::object()) { return json::array({method, argument}); }
