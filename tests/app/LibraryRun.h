@@ -1,9 +1,11 @@
 #pragma once
 
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/Subprocess.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ std::vector<std::string> corvantoArguments(std::vector<std::string> scriptArgume
 
 // The port of the "Serving N videos on port P" line, once it is there; checks N.
 int waitUntilServing(Subprocess& corvanto, int videos);
+
+// How soon a termination signal must end a run, whatever its clients are doing.
+inline constexpr std::chrono::seconds kEndPrompt{kSanitizedBuild ? 6 : 2};
 
 // Ends the run with SIGTERM and checks that it ends cleanly, with status 0.
 void stopCleanly(Subprocess& corvanto);

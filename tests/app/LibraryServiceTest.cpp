@@ -141,11 +141,6 @@ TEST(LibraryService, WalksAFolderThatALinkLeadsBackToOnce) {
 }
 
 TEST(LibraryService, EndsWithinTwoSecondsOfSigtermWhileClientsSendTheirHeadsSlowly) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr auto kPrompt = 6s;
-#else
-  constexpr auto kPrompt = 2s;
-#endif
   TempDirectory root;
   fs::create_directories(root.path() / "library");
   Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
@@ -175,7 +170,7 @@ TEST(LibraryService, EndsWithinTwoSecondsOfSigtermWhileClientsSendTheirHeadsSlow
   const auto took = std::chrono::steady_clock::now() - signalled;
   for (const int fd : drippers) ::close(fd);
   EXPECT_EQ(ended.status, 0) << ended.err;
-  EXPECT_LT(took, kPrompt) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_LT(took, kEndPrompt) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // A network namespace with a veth pair: the announcement never leaves it.

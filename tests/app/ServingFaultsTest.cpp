@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kPrompt = 6s;
-#else
-constexpr auto kPrompt = 2s;
-#endif
-
 // The app serving a library of one video; ended by SIGTERM when the test has not ended it.
 class ServingFaults : public ::testing::Test {
  protected:
@@ -65,7 +59,7 @@ TEST_F(ServingFaults, AFifoInPlaceOfAVideoOrPosterIsNotFoundAtOnceAndSigtermStil
   const auto ended = corvanto->wait(20s);
   const auto took = std::chrono::steady_clock::now() - signalled;
   EXPECT_EQ(ended.status, 0) << ended.err;
-  EXPECT_LT(took, kPrompt) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_LT(took, kEndPrompt) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST_F(ServingFaults, ALinkInPlaceOfAVideoOrPosterIsNotFollowed) {

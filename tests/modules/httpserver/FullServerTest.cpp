@@ -12,16 +12,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kAnswerDeadline = 5s;
-#else
-constexpr auto kAnswerDeadline = 1s;
-#endif
-
-std::string getRequest(const std::string& target, const std::string& extra = "") {
-  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
-}
-
 // The crowd comes from eight devices, 127.0.0.2 to 127.0.0.9, none of them past its share of
 // the workers; the new device is 127.0.0.1.
 std::string crowdDevice(std::size_t i) { return "127.0.0." + std::to_string(2 + i % 8); }

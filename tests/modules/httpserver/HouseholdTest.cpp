@@ -13,12 +13,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kAnswerDeadline = 5s;
-#else
-constexpr auto kAnswerDeadline = 1s;
-#endif
-
 int openDescriptors() {
   int count = 0;
   std::error_code error;
@@ -29,10 +23,6 @@ int openDescriptors() {
   return count;
 }
 
-std::string getRequest(const std::string& target, const std::string& extra = "") {
-  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
-}
-
 // Reads whatever has arrived, without waiting; false once the server has closed.
 bool drain(int fd) {
   char buffer[65536];
@@ -41,17 +31,6 @@ bool drain(int fd) {
     if (n > 0) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
-}
-
-// Connects without waiting for the server's accept.
-int connectNonBlocking(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
 }
 
 // The clients of one case: their sockets, and a thread that keeps them doing what they do
@@ -173,7 +152,7 @@ TEST_F(HouseholdTest, NoCrowdKeepsANewDeviceWaiting) {
   {
     // A burst: every connection asks for the list at once, and every one is answered.
     Crowd burst;
-    for (int i = 0; i < 500; ++i) burst.sockets.push_back(connectNonBlocking(port));
+    for (int i = 0; i < 500; ++i) burst.sockets.push_back(connectFrom("127.0.0.1", port, true));
     std::vector<bool> asked(burst.sockets.size(), false);
     std::vector<bool> answered(burst.sockets.size(), false);
     std::atomic<std::size_t> answers{0};

@@ -20,8 +20,6 @@ constexpr ConnectionLimits kLimits{.keepAlive = 60s, .requestDeadline = 60s, .wr
 constexpr WorkerLimits kWorkers{.connections = 4, .perPeer = 2, .idleThreadLifetime = 10s};
 constexpr std::size_t kStreamLength = std::size_t{1} << 30;
 
-std::string getRequest(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; }
-
 // The next answer on a connection that stays open; `closed` when the server ended it first.
 RawResponse readAnswer(int fd) {
   std::string received;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/httpserver/KestiHttpServerInner.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempDirectory.h"
 
 #include <arpa/inet.h>
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace corvanto::testing {
+
+// How soon a device must have its answer, however busy the server is.
+inline constexpr std::chrono::seconds kAnswerDeadline{kSanitizedBuild ? 5 : 1};
 
 namespace fs = std::filesystem;
 
@@ -188,6 +192,11 @@ inline RawResponse rawExchange(int port, const std::string& request, ReadUntil u
   RawResponse response = parseResponse(received);
   response.closed = closed;
   return response;
+}
+
+// A GET that leaves the connection open, as a player's is.
+inline std::string getRequest(const std::string& target, const std::string& extraHeaders = "") {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";
 }
 
 // A request that asks the server to close after answering, so reading to the end is quick.

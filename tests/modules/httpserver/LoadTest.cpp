@@ -60,10 +60,6 @@ StreamResult readStream(int fd, std::size_t expectedLength, const BodyCheck& che
   return result;
 }
 
-std::string getRequest(const std::string& target) {
-  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-}
-
 class LoadTest : public MediaServerTest {
  protected:
   void SetUp() override {
