@@ -235,6 +235,7 @@ function makeVideoListInfo(serverName, entries) {
       videopathreal: video.path,
       posterpath: '/post/' + id + '.jpg',
       posterpathreal: probe.thumbnailPath,
+      added: probe.added || probe.modified || 0,
     })),
   };
 }

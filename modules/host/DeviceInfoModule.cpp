@@ -2,22 +2,15 @@
 
 #include "ModuleRegistry.h"
 
+#include "platform/foundation/HostName.h"
 #include "platform/foundation/NetworkInterfaces.h"
 
 #include <sys/utsname.h>
-#include <unistd.h>
 
-#include <climits>
 #include <fstream>
 
 namespace corvanto::host {
 namespace {
-
-std::string hostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
-  return name;
-}
 
 // The LAN interfaces' IPv4 addresses, each with its netmask and broadcast address.
 Value ipv4Addresses() {
@@ -56,7 +49,7 @@ std::optional<Value> DeviceInfoModule::constantsToExport() {
 
 std::vector<Method> DeviceInfoModule::methods() {
   return {
-      asyncMethod("getHostName", {}, [](const Arguments&, Promise promise) { promise.resolve(hostName()); }),
+      asyncMethod("getHostName", {}, [](const Arguments&, Promise promise) { promise.resolve(foundation::hostName()); }),
       asyncMethod("getIPv4Addresses", {},
                   [](const Arguments&, Promise promise) { promise.resolve(ipv4Addresses()); }),
   };

@@ -1,8 +1,11 @@
 #include "KestiHttpServerInner.h"
 
 #include "HttpDate.h"
+#include "PageAnswer.h"
+#include "PageHost.h"
 
 #include "platform/dispatch/After.h"
+#include "platform/foundation/HostName.h"
 #include "platform/foundation/Log.h"
 
 #include <atomic>
@@ -42,12 +45,14 @@ struct KestiHttpServerInner::StartAttempt {
 };
 
 KestiHttpServerInner::Route::Route(std::string routePattern,
-                                   httplib::Server::Handler (KestiHttpServerInner::*prepareHandler)())
-    : pattern(std::move(routePattern)), prepare(prepareHandler), matcher(pattern, std::regex::ECMAScript) {}
+                                   httplib::Server::Handler (KestiHttpServerInner::*prepareHandler)(), bool page)
+    : pattern(std::move(routePattern)), prepare(prepareHandler), matcher(pattern, std::regex::ECMAScript),
+      forPage(page) {}
 
-// The route table: each pattern must match the whole request path. supportReqests and
-// prepareForFecthVideoInterface keep the spelling the rest of the service has always used.
-KestiHttpServerInner::KestiHttpServerInner()
+// The route table: each pattern must match the whole request path, and the first that matches
+// serves it. supportReqests and prepareForFecthVideoInterface keep the spelling the rest of the
+// service has always used.
+KestiHttpServerInner::KestiHttpServerInner(const std::string& pageFolder)
     : svr_(kConnectionLimits, kWorkerLimits),
       serverQueue_(dispatch::makeConcurrentQueue("com.kesti.corvanto.httpserver.server")),
       supportReqests_{
@@ -56,7 +61,12 @@ KestiHttpServerInner::KestiHttpServerInner()
           {R"((/video/(\d+.\S+)))", &KestiHttpServerInner::prepareForFecthVideoInterface},
           {R"((/subtitle_list/(\d+.\S+)))", &KestiHttpServerInner::prepareForFetchSubTitleListInterface},
           {R"((/subtitle/(\d+.\S+)/(.*)))", &KestiHttpServerInner::prepareForFetchSubTitleFileInterface},
-      } {
+          {"/", &KestiHttpServerInner::prepareForPageFileInterface, true},
+          {"/web/library.json", &KestiHttpServerInner::prepareForPageLibraryInterface, true},
+          {R"(/web/vtt/(\d+.\S+)/(.*))", &KestiHttpServerInner::prepareForPageSubtitleInterface, true},
+          {R"(/web/[A-Za-z0-9_.-]+)", &KestiHttpServerInner::prepareForPageFileInterface, true},
+      },
+      pageFiles_(PageFiles::load(pageFolder)) {
   initializeServer();
 }
 
@@ -74,9 +84,16 @@ void KestiHttpServerInner::initializeServer() {
 
   // Handlers may use `this` freely: they run only inside listen(), which the destructor waits
   // for, and listen() joins every worker before it returns.
-  svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+  svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     for (const Route& route : supportReqests_) {
-      if (std::regex_match(req.path, route.matcher)) return httplib::Server::HandlerResponse::Unhandled;
+      if (!std::regex_match(req.path, route.matcher)) continue;
+      if (!route.forPage) return httplib::Server::HandlerResponse::Unhandled;
+      addPageHeaders(res);
+      if (hostNamesThisComputer(req.get_header_value("Host"), foundation::namesOfThisComputer())) {
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
+      res.status = 403;
+      return httplib::Server::HandlerResponse::Handled;
     }
     throw std::runtime_error("Could not handle Request Path: " + req.path);
   });
@@ -115,6 +132,11 @@ bool KestiHttpServerInner::isRunning() const { return svr_.is_running(); }
 void KestiHttpServerInner::loadVideoListInfo(foundation::Value videoListInfo) {
   std::string json = foundation::prettyPrintedJson(videoListInfo);
   videoList_.store(std::make_shared<const VideoList>(VideoList{std::move(videoListInfo), std::move(json)}));
+  remakePageLibrary();
+}
+
+void KestiHttpServerInner::remakePageLibrary() {
+  pageLibrary_.store(makePageLibrary(videoListInfo().get(), supportSubtitlefileFormats().get()));
 }
 
 std::shared_ptr<const foundation::Value> KestiHttpServerInner::videoListInfo() const {
@@ -125,6 +147,7 @@ std::shared_ptr<const foundation::Value> KestiHttpServerInner::videoListInfo() c
 
 void KestiHttpServerInner::loadSubtitleFileFormats(foundation::Value formats) {
   supportSubtitlefileFormats_.store(std::make_shared<const foundation::Value>(std::move(formats)));
+  if (videoList_.load()) remakePageLibrary();
 }
 
 void KestiHttpServerInner::startServerWithIPAddress(const std::string& ipAddress, std::int32_t port,

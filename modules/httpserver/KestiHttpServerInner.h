@@ -2,6 +2,8 @@
 
 #include "HttpLibraryServer.h"
 #include "KestiHttpServerErrors.h"
+#include "PageFiles.h"
+#include "PageLibrary.h"
 #include "SharedRecord.h"
 
 #include "platform/dispatch/ConcurrentQueue.h"
@@ -17,13 +19,14 @@
 
 namespace corvanto::httpserver {
 
-// The media service's HTTP server: the library server with the path check, the error page and
-// the five media routes, its accept loop on a queue of its own, and the two records the script
-// loads. Its operations are called on the module's method queue; the handlers run on the
-// library's worker threads.
+// The media service's HTTP server: the library server with the path check, the error page, the
+// five media routes and the web page's routes, its accept loop on a queue of its own, and the
+// two records the script loads. Its operations are called on the module's method queue; the
+// handlers run on the library's worker threads.
 class KestiHttpServerInner {
  public:
-  KestiHttpServerInner();
+  // The web page is read from `pageFolder` once, now.
+  explicit KestiHttpServerInner(const std::string& pageFolder = PageFiles::bundledFolder());
   // Stops the server and returns once its listening tasks, and with them every worker, are over.
   ~KestiHttpServerInner();
   KestiHttpServerInner(const KestiHttpServerInner&) = delete;
@@ -52,13 +55,15 @@ class KestiHttpServerInner {
     foundation::Value record;
     std::string json;
   };
-  // One route: the pattern a request path must match whole, and the operation that makes its
-  // handler.
+  // One route: the pattern a request path must match whole, the operation that makes its
+  // handler, and whether it belongs to the web page, which answers only to this computer's
+  // names.
   struct Route {
-    Route(std::string pattern, httplib::Server::Handler (KestiHttpServerInner::*prepare)());
+    Route(std::string pattern, httplib::Server::Handler (KestiHttpServerInner::*prepare)(), bool forPage = false);
     std::string pattern;
     httplib::Server::Handler (KestiHttpServerInner::*prepare)();
     std::regex matcher;
+    bool forPage;
   };
 
   void initializeServer();
@@ -67,6 +72,11 @@ class KestiHttpServerInner {
   httplib::Server::Handler prepareForFecthVideoInterface();
   httplib::Server::Handler prepareForFetchSubTitleListInterface();
   httplib::Server::Handler prepareForFetchSubTitleFileInterface();
+  httplib::Server::Handler prepareForPageFileInterface();
+  httplib::Server::Handler prepareForPageLibraryInterface();
+  httplib::Server::Handler prepareForPageSubtitleInterface();
+  // The page's library follows both records.
+  void remakePageLibrary();
 
   void listen(std::uint64_t generation, const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress,
               std::int32_t port);
@@ -77,6 +87,8 @@ class KestiHttpServerInner {
   const std::vector<Route> supportReqests_;
   SharedRecord<VideoList> videoList_;
   SharedRecord<foundation::Value> supportSubtitlefileFormats_;
+  const PageFiles pageFiles_;
+  SharedRecord<PageLibrary> pageLibrary_;
 
   // Start and stop bookkeeping. A start or stop bumps the generation, so a listening task that
   // has not bound yet knows it was superseded; one accept loop at a time uses the library

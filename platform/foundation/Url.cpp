@@ -69,23 +69,37 @@ bool isPathCharacter(char c) {
   }
 }
 
+bool isUnreserved(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+void appendEscaped(std::string& out, std::string_view text, bool (*keeps)(char)) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    if (keeps(c)) {
+      out += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0x0F];
+    }
+  }
+}
+
 }  // namespace
 
 std::string fileURLString(std::string_view path, bool isDirectory) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string url = "file://";
-  for (const char c : path) {
-    if (isPathCharacter(c)) {
-      url += c;
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      url += '%';
-      url += kHexDigits[byte >> 4];
-      url += kHexDigits[byte & 0x0F];
-    }
-  }
+  appendEscaped(url, path, &isPathCharacter);
   if (isDirectory && !url.ends_with('/')) url += '/';
   return url;
+}
+
+std::string percentEncodedSegment(std::string_view text) {
+  std::string segment;
+  appendEscaped(segment, text, &isUnreserved);
+  return segment;
 }
 
 std::string percentDecode(std::string_view text) {

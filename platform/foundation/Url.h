@@ -27,6 +27,10 @@ class Url {
 // byte outside RFC 3986's path characters escaped as %XX; a folder's URL ends in "/".
 std::string fileURLString(std::string_view path, bool isDirectory);
 
+// `text` as one segment of a URL path: every byte but RFC 3986's unreserved characters escaped
+// as %XX, "/" too.
+std::string percentEncodedSegment(std::string_view text);
+
 // Decodes every %XX escape; text without escapes comes back unchanged.
 std::string percentDecode(std::string_view text);
 

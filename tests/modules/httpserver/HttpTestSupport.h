@@ -278,7 +278,7 @@ class MediaServerTest : public ::testing::Test {
     // any worker exists, orders them before every worker that uses them.
     httplib::Ranges warmUp;
     httplib::detail::parse_range_header("bytes=0-1", warmUp);
-    server = std::make_unique<httpserver::KestiHttpServerInner>();
+    server = std::make_unique<httpserver::KestiHttpServerInner>(pageFolder);
     port = freeLoopbackPort();
     StartReport report;
     server->startServerWithIPAddress("127.0.0.1", port, report.block());
@@ -300,6 +300,8 @@ class MediaServerTest : public ::testing::Test {
   }
 
   TempDirectory dir;
+  // Where the server reads its web page from, set before SetUp.
+  std::string pageFolder = httpserver::PageFiles::bundledFolder();
   std::unique_ptr<httpserver::KestiHttpServerInner> server;
   int port = 0;
 };

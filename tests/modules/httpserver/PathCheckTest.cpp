@@ -10,7 +10,7 @@ class PathCheckTest : public MediaServerTest {};
 const std::vector<std::string> kLibraryMethods = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
 
 TEST_F(PathCheckTest, PathsOutsideTheRouteTableGet501AndItsPageForEveryMethod) {
-  for (const std::string path : {"/", "/list/", "/post/1", "/posters/1.jpg", "/posters/1.jpg?x=1", "/video/x"}) {
+  for (const std::string path : {"/index.html", "/list/", "/post/1", "/posters/1.jpg", "/posters/1.jpg?x=1", "/video/x"}) {
     for (const auto& method : kLibraryMethods) {
       SCOPED_TRACE(method + " " + path);
       const RawResponse response = request(port, path, "Content-Length: 0\r\n", method);
