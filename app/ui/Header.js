@@ -8,8 +8,15 @@ class Header {
     });
     const titles = ui.create('view', { direction: 'column', gap: 0, grow: true });
     titles.append(ui.create('text', { className: 'cv-app-name', text: 'Corvanto' }));
+    const status = ui.create('view', { direction: 'row', gap: 4, align: 'center' });
     this.status = ui.create('text', { className: 'cv-status', text: 'Starting…', ellipsize: 'end', selectable: false });
-    titles.append(this.status);
+    // The address opens the library's web page, as a phone or laptop in the house sees it.
+    this.address = ui.create('text', {
+      className: ['cv-status', 'cv-link'], visible: false, cursor: 'pointer',
+      tooltip: 'Open the library in your web browser', onPress: () => actions.openPage(),
+    });
+    this.statusTail = ui.create('text', { className: 'cv-status', visible: false });
+    titles.append(status.append(this.status).append(this.address).append(this.statusTail));
     this.search = ui.create('input', {
       className: 'cv-search', placeholder: 'Search titles', width: 256,
       onChangeText: ({ text }) => actions.search(text),
@@ -23,8 +30,11 @@ class Header {
     this.view.append(titles).append(this.search).append(buttons);
   }
 
-  showStatus(text, isError) {
+  // `address`, when given, follows the text as a link; `tail` follows the address.
+  showStatus(text, isError, address, tail) {
     this.status.set({ text, tooltip: text, className: isError ? ['cv-status', 'error'] : 'cv-status' });
+    this.address.set({ text: address || '', visible: Boolean(address) });
+    this.statusTail.set({ text: tail || '', visible: Boolean(address && tail) });
   }
 
   showSettingsOpen(open) {

@@ -30,6 +30,7 @@ class LibraryWindow {
       toggleSettings: () => this.setSettingsOpen(!this.settings.isOpen),
       minimise: () => this.call(host.modules.KestiApplicationService.minimizeWindow(null)),
       close: () => this.call(host.modules.KestiApplicationService.closeWindow(null)),
+      openPage: () => this.call(this.service.serverURL().then((url) => host.modules.KestiApplicationService.openURL(url + '/'))),
     });
     this.notices = new NoticeBar(ui, service);
     this.makeToolbar();
@@ -219,9 +220,9 @@ class LibraryWindow {
       return;
     }
     service.serverURL().then((url) => {
-      let text = 'Serving ' + plural(service.served, 'video', 'videos') + ' at ' + url;
-      if (!service.settings.announce) text += ' · Not announced';
-      this.header.showStatus(text, false);
+      this.header.showStatus('Serving ' + plural(service.served, 'video', 'videos') + ' at', false, url,
+        service.settings.announce ? '' : '· Not announced');
+      this.settings.showAddress(url);
     }, (error) => Log.error(error.message));
   }
 

@@ -1,5 +1,6 @@
 // The settings, as a panel beside the library. Every change applies at once and is kept.
 const MOST_LISTED = 200;
+const QR_CODE_SIZE = 168;
 
 class SettingsPanel {
   // `actions`: addFolder(), close().
@@ -47,6 +48,22 @@ class SettingsPanel {
     this.failuresTitle = this.sectionTitle('Could not read');
     this.failures = ui.create('view', { direction: 'column', gap: 8 });
     body.append(this.failuresTitle).append(this.failures);
+
+    body.append(this.sectionTitle('On a phone or tablet'));
+    this.qrCode = ui.create('image', { className: 'cv-qr-code', width: QR_CODE_SIZE, height: QR_CODE_SIZE, fit: 'contain' });
+    body.append(this.leftAligned(this.qrCode));
+    this.addressNote = ui.create('text', { className: 'cv-note', wrap: true, selectable: true });
+    body.append(this.addressNote);
+  }
+
+  // The address other devices open, as text and as a QR code for a phone's camera.
+  showAddress(url) {
+    if (url === this.shownAddress) return;
+    this.shownAddress = url;
+    this.addressNote.set({ text: 'Scan the code with the camera, or open ' + url + ' in a web browser on the same network.' });
+    host.modules.QRCode.imageForText(url + '/').then((path) => {
+      if (this.shownAddress === url) this.qrCode.set({ src: path });
+    }, (error) => Log.error(error.message));
   }
 
   sectionTitle(text) {

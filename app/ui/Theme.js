@@ -18,6 +18,8 @@ const THEME = `
   .cv-app-name { font-size: 20px; font-weight: 800; }
   .cv-status { color: @cv_muted; font-size: 12px; }
   .cv-status.error { color: @cv_warning; }
+  .cv-link { color: @cv_accent; }
+  .cv-link:hover { text-decoration: underline; }
   .cv-search { min-width: 256px; border-radius: 8px; }
 
   .cv-icon-button { min-width: 32px; min-height: 32px; border-radius: 16px; }

@@ -27,6 +27,8 @@ constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, 
 // In the settings panel, with one folder, one hidden video and one file that cannot be read.
 constexpr int kShowAgainX = 1032, kShowAgainY = 605, kRescanX = 990, kRescanY = 478;
 constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 527, kCloseButtonX = 1068;
+// The server's address in the header, after "Serving 160 videos at".
+constexpr int kAddressLinkX = 240, kAddressLinkY = 46;
 
 bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
 // The theme's selection colour: Adwaita's blue, #3584e4 when light and #15539e when dark.
@@ -68,7 +70,7 @@ class LibraryUi : public ::testing::Test {
  protected:
   void SetUp() override {
     environment_ = session_.environment();
-    installRecorder(environment_, session_.scratch(), {"video/mp4"}, launched());
+    installRecorder(environment_, session_.scratch(), {"video/mp4", "x-scheme-handler/http"}, launched());
     fileManager_ = std::make_unique<Subprocess>(
         std::vector<std::string>{"/usr/bin/python3", fileManagerScript(), shown().string()}, environment_);
     ASSERT_TRUE(fileManager_->waitForOutput("ready", 30s)) << fileManager_->err();
@@ -357,6 +359,16 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   const fs::path autostart = fs::path(environment_.at("XDG_CONFIG_HOME")) / "autostart/com.kesti.corvanto.desktop";
   click(kLoginSwitchX, kLoginSwitchY);
   EXPECT_TRUE(eventually([&] { return fs::exists(autostart); }));
+  // At the panel's end, the address as a QR code that a phone's camera reads.
+  click(1000, 400, "5", 20);
+  session_.xdotool({"mousemove", "0", "0"});
+  const std::string qrScreen = (screenshots() / "settings-qr.png").string();
+  std::string scanned;
+  EXPECT_TRUE(eventually([&] {
+    session_.screenshot(qrScreen);
+    scanned = session_.run({"/usr/bin/zbarimg", "--raw", "-q", qrScreen}, 10s).out;
+    return std::regex_match(scanned, std::regex("http://[0-9.]+:\\d+/\n"));
+  })) << scanned;
   key("Escape");
   click(kSortBySizeX, kSortY);
   EXPECT_TRUE(eventually([&] { return storedSettings()["sort"] == "size"; }));
@@ -365,6 +377,9 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   expectSelected(only({1}));
   key("Return");
   EXPECT_EQ(waitForLines(launched(), 5).back(), library.path("Clip 001.mp4").string()) << "still hidden";
+  // The header's address opens the web page in the browser, at the address the code gives.
+  click(kAddressLinkX, kAddressLinkY);
+  EXPECT_EQ(waitForLines(launched(), 6).back() + "\n", scanned);
   stop(std::move(corvanto));
 
   // A second start shows the library from the cached probes, in the order chosen, with no
@@ -382,7 +397,7 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   key("Right");
   expectSelected(only({0}));
   key("Return");
-  EXPECT_EQ(waitForLines(launched(), 6).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
+  EXPECT_EQ(waitForLines(launched(), 7).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
   EXPECT_TRUE(fs::exists(autostart));
 
   // The close button ends the app as the window manager's close does.
