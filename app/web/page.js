@@ -1,0 +1,70 @@
+// The page's start: loads the library once, then shows the grid or one video by the address's
+// hash (#/play/ID), so back, forward and reload keep the place.
+import { LibraryGrid } from './grid.js';
+import { Player } from './player.js';
+
+const $ = (id) => document.getElementById(id);
+
+const state = {
+  items: new Map(),
+  serverName: 'Corvanto',
+  gridScroll: 0,
+  // A back link after arriving from the grid goes back in history, so the browser's own back
+  // button does not lead into the player again.
+  cameFromGrid: false,
+  playing: false,
+  loaded: false,
+};
+
+const grid = new LibraryGrid({ list: $('grid'), status: $('status'), search: $('search'), sort: $('sort') });
+const player = new Player($('player-view'), (event) => {
+  if (!state.cameFromGrid) return;
+  event.preventDefault();
+  history.back();
+});
+
+function playedId() {
+  const match = /^#\/play\/(.+)$/.exec(location.hash);
+  return match ? decodeURIComponent(match[1]) : null;
+}
+
+function route() {
+  const id = playedId();
+  const showPlayer = id !== null;
+  if (showPlayer && !state.playing) state.gridScroll = window.scrollY;
+  $('grid-view').hidden = showPlayer;
+  $('tools').hidden = showPlayer;
+  $('player-view').hidden = !showPlayer;
+  if (showPlayer) {
+    const item = state.items.get(id);
+    state.cameFromGrid = !state.playing && state.loaded;
+    document.title = item ? `${item.title} · ${state.serverName}` : state.serverName;
+    player.open(item, { autoplay: state.cameFromGrid });
+    window.scrollTo(0, 0);
+  } else {
+    player.close();
+    document.title = state.serverName;
+    if (state.playing) window.scrollTo(0, state.gridScroll);
+  }
+  state.playing = showPlayer;
+  state.loaded = true;
+}
+
+async function load() {
+  try {
+    const answer = await fetch('/web/library.json', { cache: 'no-cache' });
+    if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
+    const library = await answer.json();
+    if (typeof library.name === 'string' && library.name) state.serverName = library.name;
+    const items = Array.isArray(library.items) ? library.items : [];
+    state.items = new Map(items.map((item) => [String(item.id), item]));
+    $('server-name').textContent = state.serverName;
+    grid.show(items);
+  } catch (error) {
+    $('status').textContent = 'The library could not be loaded. Reload the page to try again.';
+  }
+  route();
+}
+
+window.addEventListener('hashchange', route);
+load();
