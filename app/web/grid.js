@@ -14,6 +14,7 @@ const ORDERS = {
 };
 
 const SORT_KEY = 'corvanto.sort';
+const ADDED = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
 
 function element(tag, className, text) {
   const node = document.createElement(tag);
@@ -44,7 +45,9 @@ function cardOf(item) {
   const link = element('a', 'card');
   link.href = `#/play/${encodeURIComponent(item.id)}`;
   link.dataset.id = String(item.id);
-  const details = [formatDuration(item.duration), formatSize(item.size)].filter(Boolean).join(' · ');
+  // The duration sits on the thumbnail; the line below says how big and how recent.
+  const added = Number(item.added) > 0 ? ADDED.format(new Date(Number(item.added))) : '';
+  const details = [formatSize(item.size), added].filter(Boolean).join(' · ');
   link.append(thumbnailOf(item), element('span', 'title', item.title), element('span', 'meta', details));
   link.title = item.title;
   const entry = element('li');

@@ -68,7 +68,7 @@ export class Player {
     video.controls = true;
     video.preload = 'metadata';
     video.playsInline = true;
-    if (item.width > 0 && item.height > 0) video.style.aspectRatio = `${item.width} / ${item.height}`;
+    if (item.width > 0 && item.height > 0) video.style.setProperty('--ratio', String(item.width / item.height));
     let first = true;
     for (const subtitle of item.subtitles || []) {
       if (!subtitle.vtt) continue;
@@ -115,16 +115,18 @@ export class Player {
 
   linksOf(item) {
     const links = element('div', 'links');
-    const actions = element('p', 'actions');
     this.videoDownload = null;
     if (browserCanPlay(item)) {
       this.videoDownload = downloadLink(item.media, `${item.title}.${item.type}`, 'Download video');
-      actions.append(this.videoDownload);
+      links.append(this.videoDownload);
     }
-    for (const subtitle of item.subtitles || []) {
-      actions.append(downloadLink(subtitle.file, subtitle.name, subtitle.name));
+    const subtitles = item.subtitles || [];
+    if (subtitles.length > 0) {
+      const row = element('p', 'actions');
+      row.append(element('span', 'label', 'Subtitles'));
+      for (const subtitle of subtitles) row.append(downloadLink(subtitle.file, subtitle.name, subtitle.name));
+      links.append(row);
     }
-    if (actions.childElementCount > 0) links.append(actions);
     return links;
   }
 }
