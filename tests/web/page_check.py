@@ -161,6 +161,12 @@ class Tab:
                 return message.get("result", {})
             if "method" in message:
                 self.events.append(message)
+                if message["method"] == "Page.javascriptDialogOpening":
+                    # An open dialog would stall the page: note it, close it, go on.
+                    self.next_id += 1
+                    self.socket.send(json.dumps({"id": self.next_id,
+                                                 "method": "Page.handleJavaScriptDialog",
+                                                 "params": {"accept": False}}))
 
     def pump(self):
         """Takes in the events that arrived while nothing was asked."""
