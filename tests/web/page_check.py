@@ -308,6 +308,32 @@ class PageCheck:
         self.say(f"typing {word!r} narrows the grid to {len(expected)} of {len(self.items)}; "
                  f"a word in no title says so; clearing the box shows all again")
 
+    def sorting(self):
+        by_title = {i["title"]: i for i in self.items}
+        numbered = re.compile(r"^(\D*?)(\d+)")
+        pairs = []
+        for a in self.items:
+            for b in self.items:
+                ma, mb = numbered.match(a["title"]), numbered.match(b["title"])
+                if ma and mb and ma.group(1) == mb.group(1) and len(ma.group(2)) < len(mb.group(2)) \
+                        and int(ma.group(2)) < int(mb.group(2)):
+                    pairs.append((a["title"], b["title"]))
+        check(pairs, "the library has no two titles like \"Episode 2\" and \"Episode 10\"")
+        for order, field in (("added", "added"), ("duration", "duration"), ("size", "size"),
+                             ("name", None)):
+            self.tab.value(f"(() => {{ const s = document.getElementById('sort'); s.value = {js(order)};"
+                           f" s.dispatchEvent(new Event('change')); }})()")
+            shown = self.tab.value(CARD_TITLES)
+            if field:
+                values = [by_title[t].get(field, 0) for t in shown]
+                check(values == sorted(values, reverse=True),
+                      f"sorted by {order}, the cards read {shown} ({field} {values})")
+            else:
+                wrong = [(a, b) for a, b in pairs if shown.index(a) > shown.index(b)]
+                check(not wrong, f"sorted by name, these come in the wrong order: {wrong}")
+        self.say(f"sorting by date added, duration and size puts the largest first; by name "
+                 f"{pairs[0][0]!r} comes before {pairs[0][1]!r}")
+
     def reload_revalidates(self):
         self.tab.events.clear()
         self.tab.call("Page.reload")
@@ -338,10 +364,9 @@ class PageCheck:
             until(WAIT, statuses, "answers")
         except Failure:
             raise Failure(f"the reload did not get answers for the page's files: {asked}") from None
-        seen = asked
-        fresh = {p: s for p, s in seen.items() if s != 304}
+        fresh = {path: status for path, status in asked.items() if status != 304}
         check(not fresh, f"a reload answered these page files in full: {fresh}")
-        self.say(f"a reload gets 304 for the page's {len(seen)} files")
+        self.say(f"a reload gets 304 for the page's {len(asked)} files")
 
     def mp4_with_subtitle(self):
         for item in self.items:
@@ -403,8 +428,11 @@ class PageCheck:
                       " return !!r && r.textContent.includes('This browser cannot play this video.')"
                       " && !document.querySelector('video'); })()",
                       "the mkv's message instead of a player")
+        # The written address: a URL parser would make "vlc://http//host" of "vlc://http://host".
         links = self.tab.value("[...document.querySelectorAll('.refusal a')].map((a) =>"
-                               " [a.textContent, new URL(a.getAttribute('href'), document.baseURI).protocol === 'vlc:' ? a.getAttribute('href') : a.href, a.hasAttribute('download')])")
+                               " [a.textContent, a.getAttribute('href'), a.hasAttribute('download')])")
+        links = [[text, urllib.parse.urljoin(self.base + "/", href), download]
+                 for text, href, download in links]
         check(["Download", media, True] in links, f"no Download link to {media}: {links}")
         check(["Open in a player app", "vlc://" + media, False] in links,
               f"no player-app link to vlc://{media}: {links}")
@@ -466,6 +494,7 @@ class PageCheck:
         self.tab.viewport(1280, 800, mobile=False)
         self.grid()
         self.search()
+        self.sorting()
         self.reload_revalidates()
         self.player()
         self.unplayable()
@@ -485,7 +514,7 @@ def main():
     browser = Chromium(os.path.join(out, "chromium.log"))
     try:
         PageCheck(Tab(browser.port()), base, out).run()
-    except Failure as failure:
+    except (Failure, OSError, websocket.WebSocketException) as failure:
         print(f"FAIL: {failure}", flush=True)
         return 1
     finally:
