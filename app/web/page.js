@@ -14,6 +14,7 @@ const state = {
   cameFromGrid: false,
   playing: false,
   loaded: false,
+  failed: false,
 };
 
 const grid = new LibraryGrid({ list: $('grid'), status: $('status'), search: $('search'), sort: $('sort') });
@@ -29,7 +30,8 @@ function playedId() {
 }
 
 function route() {
-  const id = playedId();
+  // Without the library there is nothing to play: the grid says why.
+  const id = state.failed ? null : playedId();
   const showPlayer = id !== null;
   if (showPlayer && !state.playing) state.gridScroll = window.scrollY;
   $('grid-view').hidden = showPlayer;
@@ -61,6 +63,7 @@ async function load() {
     $('server-name').textContent = state.serverName;
     grid.show(items);
   } catch (error) {
+    state.failed = true;
     $('status').textContent = 'The library could not be loaded. Reload the page to try again.';
   }
   route();

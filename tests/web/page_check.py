@@ -474,6 +474,26 @@ class PageCheck:
         self.tab.viewport(1280, 800, mobile=False)
         self.say("at 360x740 nothing overflows, on the grid and every player")
 
+    def color_schemes(self):
+        def colors(scheme):
+            self.tab.call("Emulation.setEmulatedMedia",
+                          features=[{"name": "prefers-color-scheme", "value": scheme}])
+            return self.tab.value("(() => { const s = getComputedStyle(document.body);"
+                                  " return [s.backgroundColor, s.color]; })()")
+
+        def lightness(color):
+            channels = [int(c) for c in re.findall(r"\d+", color)[:3]]
+            return sum(channels) / (3 * 255)
+
+        light, dark = colors("light"), colors("dark")
+        self.tab.call("Emulation.setEmulatedMedia", features=[])
+        check(lightness(light[0]) > 0.5 > lightness(light[1]),
+              f"in light mode the page is {light[1]} on {light[0]}")
+        check(lightness(dark[0]) < 0.5 < lightness(dark[1]),
+              f"in dark mode the page is {dark[1]} on {dark[0]}")
+        self.say(f"light and dark as the device prefers: {light[1]} on {light[0]}, "
+                 f"{dark[1]} on {dark[0]}")
+
     def no_page_errors(self):
         self.tab.pump()
         problems = []
@@ -500,6 +520,7 @@ class PageCheck:
         self.unplayable()
         self.hostile_title()
         self.phone()
+        self.color_schemes()
         self.no_page_errors()
 
 
