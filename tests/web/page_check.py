@@ -295,9 +295,16 @@ class PageCheck:
         expected = sorted(i["title"] for i, k in zip(self.items, keys) if word in k)
         self.tab.click("document.getElementById('search')", "the search box")
         self.tab.type_text(word)
-        self.tab.wait(f"{CARD_TITLES}.length === {len(expected)}", f"the grid narrowed by {word!r}")
-        check(sorted(self.tab.value(CARD_TITLES)) == expected,
-              f"searching {word!r} shows {self.tab.value(CARD_TITLES)}, not {expected}")
+        shown = []
+
+        def narrowed():
+            shown[:] = sorted(self.tab.value(CARD_TITLES))
+            return shown == expected
+
+        try:
+            until(WAIT, narrowed, "search")
+        except Failure:
+            raise Failure(f"searching {word!r} shows {shown}, not {expected}") from None
         self.tab.type_text(" zzqx")
         empty = f'No videos match "{word} zzqx"'
         self.tab.wait(f"{CARD_TITLES}.length === 0 && "
@@ -462,13 +469,14 @@ class PageCheck:
         fits = "document.documentElement.scrollWidth <= 360"
         self.tab.value("location.hash = '#/'")
         self.wait_for_grid(len(self.items))
-        check(self.tab.wait(f"{fits} || 'no'", "the grid's layout") is True,
+        check(self.tab.value(fits),
               f"the grid is {self.tab.value('document.documentElement.scrollWidth')} px wide "
               f"at 360")
         self.tab.screenshot(os.path.join(self.out, "phone.png"))
         for item in self.items:
             self.tab.value(f"location.hash = {js('#/play/' + str(item['id']))}")
-            self.tab.wait("!!document.querySelector('.video-title')", "the player on a phone")
+            self.tab.wait(f"document.querySelector('.video-title')?.textContent === {js(item['title'])}",
+                          "the player on a phone")
             width = self.tab.value("document.documentElement.scrollWidth")
             check(width <= 360, f"the player of {item['title']!r} is {width} px wide at 360")
         self.tab.viewport(1280, 800, mobile=False)
