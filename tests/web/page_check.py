@@ -4,10 +4,11 @@
     page_check.py BASE_URL OUTPUT_DIR
 
 BASE_URL is the server's address (http://HOST:PORT); the library comes from its library.json.
-It must hold an mp4 video with an SRT subtitle (played, sought into its first cue), an mkv video
-the browser cannot play, and a title with '<' in it. Prints one line per check, writes the
-screenshots grid.png, player.png and phone.png to OUTPUT_DIR, and exits non-zero at the first
-failure.
+It must hold an mp4 video (H.264 and AAC) with an SRT subtitle, whose first cue is looked for;
+an mkv video whose picture Chromium cannot decode (Chromium plays Matroska itself, so MPEG-4
+Part 2 or MPEG-2 video); two titles like "Episode 2" and "Episode 10"; and a title with '<' in
+it. Prints one line per check, writes the screenshots grid.png, player.png and phone.png and
+Chromium's own output, chromium.log, to OUTPUT_DIR, and exits non-zero at the first failure.
 """
 import base64
 import json
