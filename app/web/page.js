@@ -12,8 +12,8 @@ const state = {
   // A back link after arriving from the grid goes back in history, so the browser's own back
   // button does not lead into the player again.
   cameFromGrid: false,
-  playing: false,
-  loaded: false,
+  inPlayer: false,
+  routed: false,
   failed: false,
 };
 
@@ -26,30 +26,35 @@ const player = new Player($('player-view'), (event) => {
 
 function playedId() {
   const match = /^#\/play\/(.+)$/.exec(location.hash);
-  return match ? decodeURIComponent(match[1]) : null;
+  if (!match) return null;
+  try {
+    return decodeURIComponent(match[1]);
+  } catch (error) {
+    return match[1];
+  }
 }
 
 function route() {
   // Without the library there is nothing to play: the grid says why.
   const id = state.failed ? null : playedId();
   const showPlayer = id !== null;
-  if (showPlayer && !state.playing) state.gridScroll = window.scrollY;
+  if (showPlayer && !state.inPlayer) state.gridScroll = window.scrollY;
   $('grid-view').hidden = showPlayer;
   $('tools').hidden = showPlayer;
   $('player-view').hidden = !showPlayer;
   if (showPlayer) {
     const item = state.items.get(id);
-    state.cameFromGrid = !state.playing && state.loaded;
+    state.cameFromGrid = !state.inPlayer && state.routed;
     document.title = item ? `${item.title} · ${state.serverName}` : state.serverName;
     player.open(item, { autoplay: state.cameFromGrid });
     window.scrollTo(0, 0);
   } else {
     player.close();
     document.title = state.serverName;
-    if (state.playing) window.scrollTo(0, state.gridScroll);
+    if (state.inPlayer) window.scrollTo(0, state.gridScroll);
   }
-  state.playing = showPlayer;
-  state.loaded = true;
+  state.inPlayer = showPlayer;
+  state.routed = true;
 }
 
 async function load() {

@@ -25,6 +25,10 @@ function downloadLink(href, name, text) {
   return link;
 }
 
+function fileNameOf(item) {
+  return item.type ? `${item.title}.${item.type}` : item.title;
+}
+
 export function browserCanPlay(item) {
   const type = mediaTypeOf(item.type);
   return type !== '' && document.createElement('video').canPlayType(type) !== '';
@@ -106,7 +110,7 @@ export class Player {
     const actions = element('p', 'actions');
     const absolute = new URL(item.media, document.baseURI).href;
     actions.append(
-      downloadLink(item.media, `${item.title}.${item.type}`, 'Download'),
+      downloadLink(item.media, fileNameOf(item), 'Download'),
       linkTo(`vlc://${absolute}`, 'Open in a player app', 'button'),
     );
     box.append(element('p', 'refusal-text', message), actions);
@@ -117,7 +121,7 @@ export class Player {
     const links = element('div', 'links');
     this.videoDownload = null;
     if (browserCanPlay(item)) {
-      this.videoDownload = downloadLink(item.media, `${item.title}.${item.type}`, 'Download video');
+      this.videoDownload = downloadLink(item.media, fileNameOf(item), 'Download video');
       links.append(this.videoDownload);
     }
     const subtitles = item.subtitles || [];
