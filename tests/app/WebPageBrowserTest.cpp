@@ -1,0 +1,91 @@
+#include "LibraryRun.h"
+
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace corvanto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A namespace of the test's own, its loopback and one address, so that the browser reaches the
+// server by an address as a phone would, and nothing of the run leaves it.
+class PageNamespace {
+ public:
+  PageNamespace() : name_("corvanto-page-" + std::to_string(::getpid())) {
+    runProcess({"/usr/sbin/ip", "netns", "del", name_});
+    ok_ = ip({"netns", "add", name_}) && ip({"-n", name_, "link", "set", "lo", "up"}) &&
+          ip({"-n", name_, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}) &&
+          ip({"-n", name_, "addr", "add", kAddress + std::string("/24"), "dev", "veth0"}) &&
+          ip({"-n", name_, "link", "set", "veth0", "up"}) && ip({"-n", name_, "link", "set", "veth1", "up"});
+  }
+  ~PageNamespace() { runProcess({"/usr/sbin/ip", "netns", "del", name_}); }
+
+  bool ok() const { return ok_; }
+  // `argv` run inside the namespace.
+  std::vector<std::string> inside(std::vector<std::string> argv) const {
+    argv.insert(argv.begin(), {"/usr/sbin/ip", "netns", "exec", name_});
+    return argv;
+  }
+
+  static constexpr const char* kAddress = "10.214.0.1";
+
+ private:
+  static bool ip(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/sbin/ip");
+    return runProcess(arguments).status == 0;
+  }
+
+  std::string name_;
+  bool ok_ = false;
+};
+
+void makeVideo(const fs::path& path, std::vector<std::string> encoding) {
+  std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
+                                   "-t", "6"};
+  argv.insert(argv.end(), encoding.begin(), encoding.end());
+  argv.push_back(path.string());
+  const auto made = runProcess(argv, {}, 120s);
+  if (made.status != 0) throw std::runtime_error("ffmpeg failed for " + path.string() + ": " + made.err);
+}
+
+// The library's web page in headless Chromium, used as a person would: the grid with every
+// thumbnail, search, sorting, the player with its subtitle, a video the browser cannot play, a
+// phone's width, light and dark, and a file name written to run a script.
+TEST(WebPage, WorksInABrowserAsAPersonUsesIt) {
+  PageNamespace space;
+  if (!space.ok()) GTEST_SKIP() << "cannot make a network namespace here";
+  TempDirectory root;
+  const fs::path library = root.path() / "library";
+  fs::create_directories(library);
+  const std::vector<std::string> h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart"};
+  makeVideo(library / "Episode 2.mp4", h264);
+  std::ofstream(library / "Episode 2.srt") << "1\r\n00:00:01,000 --> 00:00:05,000\r\nHello from the page\r\n\r\n";
+  copyVideo(library / "Episode 10.mp4");
+  makeVideo(library / "Old film.mkv", {"-c:v", "mpeg4", "-c:a", "mp2"});
+  makeVideo(library / "Été à Paris.webm", {"-c:v", "libvpx-vp9", "-b:v", "200k", "-c:a", "libopus"});
+  copyVideo(library / "<img src=x onerror=alert(1)>.mp4");
+  copyVideo(library / "VID_20240712_183045_holiday_at_the_seaside_with_everyone_unbroken.mp4");
+
+  Subprocess corvanto(space.inside(corvantoArguments({library.string(), "--no-announce"})),
+                      {{"XDG_DATA_HOME", root / "data"}});
+  const int port = waitUntilServing(corvanto, 6);
+  ASSERT_NE(port, 0);
+
+  const fs::path shots = fs::path(CORVANTO_TEST_SCREENSHOTS) / "web";
+  fs::create_directories(shots);
+  const std::string base = "http://" + std::string(PageNamespace::kAddress) + ":" + std::to_string(port);
+  const auto checked = runProcess(space.inside({"/usr/bin/python3", CORVANTO_PAGE_CHECK, base, shots.string()}), {}, 600s);
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  stopCleanly(corvanto);
+}
+
+}  // namespace
+}  // namespace corvanto::testing
