@@ -87,5 +87,17 @@ TEST(WebPage, WorksInABrowserAsAPersonUsesIt) {
   stopCleanly(corvanto);
 }
 
+// What a phone downloads before it shows anything stays small.
+TEST(WebPage, ItsFilesTogetherStayUnder100KB) {
+  std::uintmax_t total = 0;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(CORVANTO_PAGE_FOLDER)) {
+    total += entry.file_size();
+    ++files;
+  }
+  EXPECT_GE(files, 3);
+  EXPECT_LT(total, 100u * 1024) << total << " bytes";
+}
+
 }  // namespace
 }  // namespace corvanto::testing
