@@ -1,3 +1,6 @@
+// During a scan the server follows the videos read so far, loading the record at most this often.
+const PUBLISH_EVERY_MS = 2000;
+
 // The library service: finds the videos of the library folders, serves them and announces the
 // server; rescans on an interval, and at once when the folders change. Listeners hear
 // "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends),
@@ -10,6 +13,10 @@ class LibraryService {
     this.entries = [];
     // How many videos the server's record holds: the status says what clients see.
     this.served = 0;
+    // The record the server holds, as JSON text, and when it was loaded.
+    this.publishedText = null;
+    this.publishedAt = 0;
+    this.publishTimer = null;
     this.failures = [];
     this.scanned = false;
     this.port = null;
@@ -56,9 +63,30 @@ class LibraryService {
   }
 
   async publish(record) {
+    this.cancelPublishing();
+    const text = JSON.stringify(record);
+    if (text === this.publishedText) return;
+    this.publishedText = text;
+    this.publishedAt = Date.now();
     await loadRecord(record);
     this.served = record.items.length;
     this.emit('server');
+  }
+
+  // Loads what has been read so far once the last load is old enough: clients see a first
+  // scan grow rather than an empty library until it ends.
+  publishSoon() {
+    if (this.publishTimer || this.port === null) return;
+    const wait = Math.max(0, this.publishedAt + PUBLISH_EVERY_MS - Date.now());
+    this.publishTimer = setTimeout(() => {
+      this.publishTimer = null;
+      this.publish(this.record()).catch((error) => Log.error('cannot load the record: ' + error.message));
+    }, wait);
+  }
+
+  cancelPublishing() {
+    if (this.publishTimer) clearTimeout(this.publishTimer);
+    this.publishTimer = null;
   }
 
   // The folders are read while the server starts: finding a free port takes a moment.
@@ -93,6 +121,8 @@ class LibraryService {
       // Counted before the wait: the server loads this record at once, and a scan ending
       // meanwhile loads a newer one after it.
       this.served = record.items.length;
+      this.publishedText = JSON.stringify(record);
+      this.publishedAt = Date.now();
       this.port = await startServer(record, this.settings.port);
       this.serverError = null;
     } catch (error) {
@@ -155,7 +185,6 @@ class LibraryService {
   }
 
   async scanOnce() {
-    const before = JSON.stringify(this.record());
     const firstScan = !this.scanned;
     const found = await findVideos(this.settings.folders);
     const result = await this.catalog.update(found, {
@@ -167,6 +196,7 @@ class LibraryService {
       probed: (entry) => {
         this.entries.push(entry);
         this.emit('library');
+        this.publishSoon();
       },
     });
     this.entries = result.entries;
@@ -181,7 +211,7 @@ class LibraryService {
     this.emit('progress', null);
     this.emit('library');
     const record = this.record();
-    if (JSON.stringify(record) !== before) {
+    if (JSON.stringify(record) !== this.publishedText) {
       await this.publish(record);
       // The first scan is announced by the "Serving" line.
       if (!firstScan) Log.info('Library changed: serving ' + record.items.length + ' videos');

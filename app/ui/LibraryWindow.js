@@ -207,6 +207,7 @@ class LibraryWindow {
       this.progressBar.set({ value: progress.done / progress.total });
       this.progressText.set({ text: 'Reading ' + formatCount(progress.done) + ' of ' + formatCount(progress.total) + ': ' + progress.title });
     }
+    this.showStatus();
   }
 
   showStatus() {
@@ -220,7 +221,12 @@ class LibraryWindow {
       return;
     }
     service.serverURL().then((url) => {
-      this.header.showStatus('Serving ' + plural(service.served, 'video', 'videos') + ' at', false, url,
+      // While a scan reads, the two numbers say how far it is and what clients see already.
+      const progress = this.progress;
+      const serving = progress
+        ? 'Reading ' + formatCount(progress.done) + ' of ' + formatCount(progress.total) + ' · Serving ' + formatCount(service.served)
+        : 'Serving ' + plural(service.served, 'video', 'videos');
+      this.header.showStatus(serving + ' at', false, url,
         service.settings.announce ? '' : '· Not announced');
       this.settings.showAddress(url);
     }, (error) => Log.error(error.message));

@@ -14,6 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <future>
@@ -125,6 +126,46 @@ TEST(LibraryService, ScansTwoHundredVideos) {
   EXPECT_EQ(names.size(), 200u);
   EXPECT_EQ(get(port, *names.rbegin(), {"-r", "0-0"}).status, 206);
   EXPECT_EQ(countOf(corvanto.err(), "Probing "), 200);
+  stopCleanly(corvanto);
+}
+
+// Clients see a first scan grow: the server holds the videos read so far, not an empty list
+// until the last one is read. Full HD files take long enough to read that the scan outlasts
+// the server's start by seconds, even on a fast machine.
+TEST(LibraryService, ServesTheVideosReadSoFarDuringTheFirstScan) {
+  constexpr std::size_t kVideos = 400;
+  TempDirectory root;
+  const fs::path large = root.path() / "large.mp4";
+  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10",
+                                "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5", large.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (std::size_t i = 0; i < kVideos; ++i) {
+    const fs::path video = root.path() / "library" / ("folder" + std::to_string(i / 100)) / ("video" + std::to_string(i) + ".mp4");
+    fs::create_directories(video.parent_path());
+    fs::copy_file(large, video);
+  }
+  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+                      {{"XDG_DATA_HOME", root / "data"}});
+  // The port is said once the scan is over: until then, the first that answers.
+  const auto scanned = [](const std::string& out, const std::string&) { return out.find("Serving ") != std::string::npos; };
+  int port = 0;
+  std::vector<std::size_t> counts;
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
+  while (!corvanto.waitUntil(scanned, 100ms) && std::chrono::steady_clock::now() < deadline) {
+    for (int candidate = port ? port : 8090; candidate < (port ? port + 1 : 8100); ++candidate) {
+      const Response answer = get(candidate, "/list", {"--max-time", "5"});
+      const json record = json::parse(answer.body, nullptr, false);
+      if (answer.status != 200 || !record.is_object()) continue;
+      port = candidate;
+      counts.push_back(record["items"].size());
+    }
+  }
+  waitUntilServing(corvanto, kVideos);
+  ASSERT_FALSE(counts.empty()) << "the server never answered during the scan";
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "the served list shrank during the scan";
+  EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [](std::size_t n) { return n > 0 && n < kVideos; }))
+      << "no list between empty and whole; last seen " << counts.back();
+  EXPECT_EQ(list(port)["items"].size(), kVideos);
   stopCleanly(corvanto);
 }
 
