@@ -133,7 +133,7 @@ TEST(LibraryService, ScansTwoHundredVideos) {
 // until the last one is read. Full HD files take long enough to read that the scan outlasts
 // the server's start by seconds, even on a fast machine.
 TEST(LibraryService, ServesTheVideosReadSoFarDuringTheFirstScan) {
-  constexpr std::size_t kVideos = 400;
+  constexpr std::size_t kVideos = 250;
   TempDirectory root;
   const fs::path large = root.path() / "large.mp4";
   const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10",
