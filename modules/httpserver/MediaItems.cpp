@@ -10,6 +10,12 @@ std::string requestName(std::string_view requestPath) {
   return std::string(slash == std::string_view::npos ? requestPath : requestPath.substr(slash + 1));
 }
 
+SubtitleRequest subtitleRequest(std::string_view requestPath) {
+  const auto lastSlash = requestPath.rfind('/');
+  if (lastSlash == std::string_view::npos) return {{}, std::string(requestPath)};
+  return {requestName(requestPath.substr(0, lastSlash)), std::string(requestPath.substr(lastSlash + 1))};
+}
+
 std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, std::string_view nameKey,
                                         std::string_view realPathKey, std::string_view name, MatchOrder order) {
   if (!videoListInfo || !videoListInfo->is_object()) return std::nullopt;

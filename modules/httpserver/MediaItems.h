@@ -16,6 +16,13 @@ enum class MatchOrder { First, Last };
 // library has percent-decoded it; the bytes are UTF-8 text as they stand.
 std::string requestName(std::string_view requestPath);
 
+// A subtitle file's request path, ".../<video name>/<file name>", as its two names.
+struct SubtitleRequest {
+  std::string videoName;
+  std::string fileName;
+};
+SubtitleRequest subtitleRequest(std::string_view requestPath);
+
 // The real path of the item of the record's "items" whose `nameKey` string ends with `name`,
 // read from its `realPathKey`: a path, or a "file://" URL for a path that is not UTF-8, decoded
 // to the path's bytes. Absent when no item matches or its real path is neither.

@@ -31,10 +31,7 @@ const PageLibrary::Subtitle* findSubtitle(const PageLibrary* library, const std:
 // WebVTT. Only a file the page library lists for the video is read.
 httplib::Server::Handler KestiHttpServerInner::prepareForPageSubtitleInterface() {
   return [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string_view path = req.path;
-    const auto lastSlash = path.rfind('/');
-    const std::string fileName(path.substr(lastSlash + 1));
-    const std::string videoName = requestName(path.substr(0, lastSlash));
+    const auto [videoName, fileName] = subtitleRequest(req.path);
 
     const auto library = pageLibrary_.load();
     const PageLibrary::Subtitle* subtitle = findSubtitle(library.get(), videoName, fileName);

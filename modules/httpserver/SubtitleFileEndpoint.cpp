@@ -13,10 +13,7 @@ namespace corvanto::httpserver {
 // and nothing else from the video's folder.
 httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleFileInterface() {
   return [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string_view path = req.path;
-    const auto lastSlash = path.rfind('/');
-    const std::string fileName(path.substr(lastSlash + 1));
-    const std::string videoName = requestName(path.substr(0, lastSlash));
+    const auto [videoName, fileName] = subtitleRequest(req.path);
 
     const auto record = videoListInfo();
     const auto videoPath = findItemPath(record.get(), "videopath", "videopathreal", videoName, MatchOrder::Last);

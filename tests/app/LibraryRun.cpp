@@ -87,4 +87,30 @@ int countOf(const std::string& text, const std::string& needle) {
   return count;
 }
 
+namespace {
+
+bool ip(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "/usr/sbin/ip");
+  return runProcess(arguments).status == 0;
+}
+
+}  // namespace
+
+TestNamespace::TestNamespace(std::string name, const std::string& firstAddress, const std::string& secondAddress)
+    : name_(std::move(name)) {
+  ip({"netns", "del", name_});
+  ok_ = ip({"netns", "add", name_}) && ip({"-n", name_, "link", "set", "lo", "up"}) &&
+        ip({"-n", name_, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}) &&
+        ip({"-n", name_, "addr", "add", firstAddress + "/24", "dev", "veth0"}) &&
+        ip({"-n", name_, "addr", "add", secondAddress + "/24", "dev", "veth1"}) &&
+        ip({"-n", name_, "link", "set", "veth0", "up"}) && ip({"-n", name_, "link", "set", "veth1", "up"});
+}
+
+TestNamespace::~TestNamespace() { ip({"netns", "del", name_}); }
+
+std::vector<std::string> TestNamespace::inside(std::vector<std::string> argv) const {
+  argv.insert(argv.begin(), {"/usr/sbin/ip", "netns", "exec", name_});
+  return argv;
+}
+
 }  // namespace corvanto::testing

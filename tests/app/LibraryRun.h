@@ -40,4 +40,23 @@ nlohmann::json list(int port);
 std::vector<std::string> titles(const nlohmann::json& record);
 int countOf(const std::string& text, const std::string& needle);
 
+// A network namespace of the test's own: its loopback up and a veth pair whose two ends hold
+// the two addresses (each in a /24), so that nothing a run sends or serves leaves it.
+class TestNamespace {
+ public:
+  TestNamespace(std::string name, const std::string& firstAddress, const std::string& secondAddress);
+  ~TestNamespace();
+  TestNamespace(const TestNamespace&) = delete;
+  TestNamespace& operator=(const TestNamespace&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& name() const { return name_; }
+  // `argv` run inside the namespace.
+  std::vector<std::string> inside(std::vector<std::string> argv) const;
+
+ private:
+  std::string name_;
+  bool ok_ = false;
+};
+
 }  // namespace corvanto::testing

@@ -215,25 +215,14 @@ TEST(LibraryService, EndsWithinTwoSecondsOfSigtermWhileClientsSendTheirHeadsSlow
 }
 
 // A network namespace with a veth pair: the announcement never leaves it.
-class NetworkNamespace {
+class NetworkNamespace : public TestNamespace {
  public:
-  NetworkNamespace() : name_("corvanto-test-" + std::to_string(::getpid())) {
-    runProcess({"/usr/sbin/ip", "netns", "del", name_});
-    ok_ = ip({"netns", "add", name_}) && ip({"-n", name_, "link", "set", "lo", "up"}) &&
-          ip({"-n", name_, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}) &&
-          ip({"-n", name_, "addr", "add", "10.213.0.1/24", "dev", "veth0"}) &&
-          ip({"-n", name_, "addr", "add", "10.213.0.2/24", "dev", "veth1"}) &&
-          ip({"-n", name_, "link", "set", "veth0", "up"}) && ip({"-n", name_, "link", "set", "veth1", "up"});
-  }
-  ~NetworkNamespace() { runProcess({"/usr/sbin/ip", "netns", "del", name_}); }
-
-  bool ok() const { return ok_; }
-  const std::string& name() const { return name_; }
+  NetworkNamespace() : TestNamespace("corvanto-test-" + std::to_string(::getpid()), "10.213.0.1", "10.213.0.2") {}
 
   // Waits for one datagram to the port, on a thread that joined the namespace.
   std::future<std::string> receiveOne(int port, std::chrono::seconds timeout) const {
     return std::async(std::launch::async, [this, port, timeout] {
-      const int space = ::open(("/var/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
+      const int space = ::open(("/var/run/netns/" + name()).c_str(), O_RDONLY | O_CLOEXEC);
       if (space < 0 || ::setns(space, CLONE_NEWNET) != 0) return std::string("cannot join the namespace");
       ::close(space);
       const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -252,15 +241,6 @@ class NetworkNamespace {
       return text;
     });
   }
-
- private:
-  static bool ip(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "/usr/sbin/ip");
-    return runProcess(arguments).status == 0;
-  }
-
-  std::string name_;
-  bool ok_ = false;
 };
 
 TEST(LibraryService, AnnouncesItselfOnUdpPort8091InItsNamespace) {
@@ -269,8 +249,7 @@ TEST(LibraryService, AnnouncesItselfOnUdpPort8091InItsNamespace) {
   TempDirectory root;
   fs::create_directories(root.path() / "library");
   auto datagram = space.receiveOne(8091, 30s);
-  Subprocess corvanto({"/usr/sbin/ip", "netns", "exec", space.name(), CORVANTO_EXECUTABLE, "--headless", "--",
-                       (root.path() / "library").string()},
+  Subprocess corvanto(space.inside({CORVANTO_EXECUTABLE, "--headless", "--", (root.path() / "library").string()}),
                       {{"XDG_DATA_HOME", root / "data"}});
   const int port = waitUntilServing(corvanto, 0);
   const json announcement = json::parse(datagram.get(), nullptr, false);

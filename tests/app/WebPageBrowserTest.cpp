@@ -14,37 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A namespace of the test's own, its loopback and one address, so that the browser reaches the
-// server by an address as a phone would, and nothing of the run leaves it.
-class PageNamespace {
- public:
-  PageNamespace() : name_("corvanto-page-" + std::to_string(::getpid())) {
-    runProcess({"/usr/sbin/ip", "netns", "del", name_});
-    ok_ = ip({"netns", "add", name_}) && ip({"-n", name_, "link", "set", "lo", "up"}) &&
-          ip({"-n", name_, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}) &&
-          ip({"-n", name_, "addr", "add", kAddress + std::string("/24"), "dev", "veth0"}) &&
-          ip({"-n", name_, "link", "set", "veth0", "up"}) && ip({"-n", name_, "link", "set", "veth1", "up"});
-  }
-  ~PageNamespace() { runProcess({"/usr/sbin/ip", "netns", "del", name_}); }
-
-  bool ok() const { return ok_; }
-  // `argv` run inside the namespace.
-  std::vector<std::string> inside(std::vector<std::string> argv) const {
-    argv.insert(argv.begin(), {"/usr/sbin/ip", "netns", "exec", name_});
-    return argv;
-  }
-
-  static constexpr const char* kAddress = "10.214.0.1";
-
- private:
-  static bool ip(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "/usr/sbin/ip");
-    return runProcess(arguments).status == 0;
-  }
-
-  std::string name_;
-  bool ok_ = false;
-};
+// The browser reaches the server by an address, as a phone would.
+constexpr const char* kServerAddress = "10.214.0.1";
 
 void makeVideo(const fs::path& path, std::vector<std::string> encoding) {
   std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -60,7 +31,7 @@ void makeVideo(const fs::path& path, std::vector<std::string> encoding) {
 // thumbnail, search, sorting, the player with its subtitle, a video the browser cannot play, a
 // phone's width, light and dark, and a file name written to run a script.
 TEST(WebPage, WorksInABrowserAsAPersonUsesIt) {
-  PageNamespace space;
+  TestNamespace space("corvanto-page-" + std::to_string(::getpid()), kServerAddress, "10.214.0.2");
   if (!space.ok()) GTEST_SKIP() << "cannot make a network namespace here";
   TempDirectory root;
   const fs::path library = root.path() / "library";
@@ -81,7 +52,7 @@ TEST(WebPage, WorksInABrowserAsAPersonUsesIt) {
 
   const fs::path shots = fs::path(CORVANTO_TEST_SCREENSHOTS) / "web";
   fs::create_directories(shots);
-  const std::string base = "http://" + std::string(PageNamespace::kAddress) + ":" + std::to_string(port);
+  const std::string base = "http://" + std::string(kServerAddress) + ":" + std::to_string(port);
   const auto checked = runProcess(space.inside({"/usr/bin/python3", CORVANTO_PAGE_CHECK, base, shots.string()}), {}, 600s);
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
   stopCleanly(corvanto);
