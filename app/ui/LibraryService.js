@@ -17,6 +17,7 @@ class LibraryService {
     this.publishedText = null;
     this.publishedAt = 0;
     this.publishTimer = null;
+    this.loading = Promise.resolve();
     this.failures = [];
     this.scanned = false;
     this.port = null;
@@ -62,15 +63,19 @@ class LibraryService {
     return makeVideoListInfo(this.serverName, this.visibleEntries());
   }
 
-  async publish(record) {
+  // Answers once the server holds this record, also when the same record is still on its way.
+  publish(record) {
     this.cancelPublishing();
     const text = JSON.stringify(record);
-    if (text === this.publishedText) return;
-    this.publishedText = text;
-    this.publishedAt = Date.now();
-    await loadRecord(record);
-    this.served = record.items.length;
-    this.emit('server');
+    if (text !== this.publishedText) {
+      this.publishedText = text;
+      this.publishedAt = Date.now();
+      this.loading = loadRecord(record).then(() => {
+        this.served = record.items.length;
+        this.emit('server');
+      });
+    }
+    return this.loading;
   }
 
   // Loads what has been read so far once the last load is old enough: clients see a first
@@ -185,6 +190,7 @@ class LibraryService {
   }
 
   async scanOnce() {
+    const before = this.publishedText;
     const firstScan = !this.scanned;
     const found = await findVideos(this.settings.folders);
     const result = await this.catalog.update(found, {
@@ -211,11 +217,9 @@ class LibraryService {
     this.emit('progress', null);
     this.emit('library');
     const record = this.record();
-    if (JSON.stringify(record) !== this.publishedText) {
-      await this.publish(record);
-      // The first scan is announced by the "Serving" line.
-      if (!firstScan) Log.info('Library changed: serving ' + record.items.length + ' videos');
-    }
+    await this.publish(record);
+    // The first scan is announced by the "Serving" line.
+    if (!firstScan && JSON.stringify(record) !== before) Log.info('Library changed: serving ' + record.items.length + ' videos');
   }
 
   async setFolders(folders) {
