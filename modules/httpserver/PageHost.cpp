@@ -1,5 +1,7 @@
 #include "PageHost.h"
 
+#include "platform/foundation/Path.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -35,8 +37,7 @@ bool hostNamesThisComputer(std::string_view host, const std::vector<std::string>
   }
   if (isAddress(AF_INET, name)) return true;
   if (name.ends_with('.')) name.remove_suffix(1);
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = foundation::lowercasedASCII(name);
   return !lower.empty() && std::find(names.begin(), names.end(), lower) != names.end();
 }
 

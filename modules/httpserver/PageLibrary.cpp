@@ -11,7 +11,6 @@
 #include "platform/foundation/Url.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace corvanto::httpserver {
@@ -24,12 +23,8 @@ struct Video {
   const Value* item;
   std::string name;
   std::string path;
+  std::string folder;
 };
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string stringOf(const Value& item, const char* key) {
   const auto value = item.find(key);
@@ -52,7 +47,7 @@ std::map<std::string, std::vector<PageLibrary::Subtitle>> subtitlesByFolder(cons
                                                                           const Value* formats) {
   std::map<std::string, std::vector<PageLibrary::Subtitle>> folders;
   for (const Video& video : videos) {
-    const std::string folder = foundation::stringByDeletingLastPathComponent(video.path);
+    const std::string& folder = video.folder;
     if (folders.contains(folder)) continue;
     auto& subtitles = folders[folder];
     for (const auto& entry : foundation::FileManager::contentsOfDirectoryAtPath(folder).value_or(
@@ -77,18 +72,19 @@ std::shared_ptr<const PageLibrary> makePageLibrary(const Value* record, const Va
       const std::string name = requestName(stringOf(item, "videopath"));
       std::string path = foundation::filePathOf(stringOf(item, "videopathreal"));
       if (name.empty() || !path.starts_with('/')) continue;
-      videos.push_back({&item, name, std::move(path)});
+      std::string folder = foundation::stringByDeletingLastPathComponent(path);
+      videos.push_back({&item, name, std::move(path), std::move(folder)});
     }
   }
   const auto folders = subtitlesByFolder(videos, formats);
   std::map<std::string, std::size_t> videosPerFolder;
-  for (const Video& video : videos) ++videosPerFolder[foundation::stringByDeletingLastPathComponent(video.path)];
+  for (const Video& video : videos) ++videosPerFolder[video.folder];
 
   auto library = std::make_shared<PageLibrary>();
   Value pageItems = Value::array();
   for (const Video& video : videos) {
     const Value& item = *video.item;
-    const std::string folder = foundation::stringByDeletingLastPathComponent(video.path);
+    const std::string& folder = video.folder;
     const std::string encodedName = foundation::percentEncodedSegment(video.name);
     Value subtitles = Value::array();
     for (const auto& subtitle : folders.at(folder)) {
@@ -112,7 +108,7 @@ std::shared_ptr<const PageLibrary> makePageLibrary(const Value* record, const Va
         {"added", numberOf(item, "added")},
         {"width", numberOf(item, "width")},
         {"height", numberOf(item, "height")},
-        {"type", lowerCase(foundation::pathExtension(video.name))},
+        {"type", foundation::lowercasedASCII(foundation::pathExtension(video.name))},
         {"thumbnail", poster.empty() || stringOf(item, "posterpathreal").empty() ? Value(nullptr) : Value(poster)},
         {"media", "/video/" + encodedName},
         {"subtitles", std::move(subtitles)},

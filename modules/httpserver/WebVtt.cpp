@@ -3,8 +3,6 @@
 #include "platform/foundation/Path.h"
 #include "platform/foundation/ScriptPath.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -69,8 +67,7 @@ constexpr std::size_t kLongestTiming = 200;
 }  // namespace
 
 std::optional<BrowserSubtitle> browserSubtitleOf(std::string_view fileName) {
-  std::string extension = foundation::pathExtension(fileName);
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string extension = foundation::lowercasedASCII(foundation::pathExtension(fileName));
   if (extension == "srt") return BrowserSubtitle::SubRip;
   if (extension == "vtt") return BrowserSubtitle::WebVtt;
   return std::nullopt;

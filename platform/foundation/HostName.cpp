@@ -1,9 +1,9 @@
 #include "HostName.h"
 
+#include "Path.h"
+
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace corvanto::foundation {
@@ -15,8 +15,7 @@ std::string hostName() {
 }
 
 std::vector<std::string> namesOfThisComputer() {
-  std::string name = hostName();
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string name = lowercasedASCII(hostName());
   // A host name given with its domain is also reached by its first label over multicast DNS.
   const std::string label = name.substr(0, name.find('.'));
   std::vector<std::string> names{name, label + ".local", "localhost"};

@@ -1,5 +1,8 @@
 #include "Path.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace corvanto::foundation {
 namespace {
 
@@ -43,6 +46,14 @@ std::string stringByAppendingPathComponent(std::string_view path, std::string_vi
 
 bool hasSuffix(std::string_view text, std::string_view suffix) {
   return !suffix.empty() && text.ends_with(suffix);
+}
+
+std::string lowercasedASCII(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
+  });
+  return lower;
 }
 
 }  // namespace corvanto::foundation

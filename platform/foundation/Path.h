@@ -21,4 +21,8 @@ std::string stringByAppendingPathComponent(std::string_view path, std::string_vi
 // A literal, case-sensitive suffix test; like NSString, an empty suffix matches nothing.
 bool hasSuffix(std::string_view text, std::string_view suffix);
 
+// The text with ASCII letters in lower case and every other byte as it is: how extensions and
+// host names compare.
+std::string lowercasedASCII(std::string_view text);
+
 }  // namespace corvanto::foundation
