@@ -235,7 +235,7 @@ function makeVideoListInfo(serverName, entries) {
       videopathreal: video.path,
       posterpath: '/post/' + id + '.jpg',
       posterpathreal: probe.thumbnailPath,
-      added: probe.added || probe.modified || 0,
+      added: timeAdded(probe),
     })),
   };
 }

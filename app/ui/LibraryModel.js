@@ -16,6 +16,11 @@ function compareTitles(a, b) {
   return a.titleKey < b.titleKey ? -1 : a.titleKey > b.titleKey ? 1 : 0;
 }
 
+// When the video joined the library; probes stored before that was kept have the file's date.
+function timeAdded(probe) {
+  return probe.added || probe.modified || 0;
+}
+
 function itemOf({ video, id, probe }) {
   const searchKey = searchKeyOf(video.title);
   return {
@@ -30,7 +35,7 @@ function itemOf({ video, id, probe }) {
     width: probe.width,
     height: probe.height,
     thumbnail: probe.thumbnailPath,
-    added: probe.added || probe.modified || 0,
+    added: timeAdded(probe),
   };
 }
 

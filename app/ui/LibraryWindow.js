@@ -21,6 +21,8 @@ class LibraryWindow {
     this.columns = 1;
     this.held = { shift: false, command: false };
     this.progress = null;
+    // The server's address for other devices, once known.
+    this.address = null;
     ui.setStyleSheet(THEME);
     ui.root.set({ className: 'cv-root', direction: 'column' });
 
@@ -207,29 +209,40 @@ class LibraryWindow {
       this.progressBar.set({ value: progress.done / progress.total });
       this.progressText.set({ text: 'Reading ' + formatCount(progress.done) + ' of ' + formatCount(progress.total) + ': ' + progress.title });
     }
-    this.showStatus();
+    this.drawStatus();
   }
 
+  // The server changed: the address other devices use is asked for again.
   showStatus() {
+    const service = this.service;
+    if (service.serverError || service.port === null) {
+      this.drawStatus();
+      return;
+    }
+    service.serverURL().then((url) => {
+      this.address = url;
+      this.settings.showAddress(url);
+      this.drawStatus();
+    }, (error) => Log.error(error.message));
+  }
+
+  // The header's line from what is known; a scan redraws it at every step.
+  drawStatus() {
     const service = this.service;
     if (service.serverError) {
       this.header.showStatus('The server could not start: ' + service.serverError, true);
       return;
     }
-    if (service.port === null) {
+    if (service.port === null || this.address === null) {
       this.header.showStatus('Starting the server…', false);
       return;
     }
-    service.serverURL().then((url) => {
-      // While a scan reads, the two numbers say how far it is and what clients see already.
-      const progress = this.progress;
-      const serving = progress
-        ? 'Reading ' + formatCount(progress.done) + ' of ' + formatCount(progress.total) + ' · Serving ' + formatCount(service.served)
-        : 'Serving ' + plural(service.served, 'video', 'videos');
-      this.header.showStatus(serving + ' at', false, url,
-        service.settings.announce ? '' : '· Not announced');
-      this.settings.showAddress(url);
-    }, (error) => Log.error(error.message));
+    // While a scan reads, the two numbers say how far it is and what clients see already.
+    const progress = this.progress;
+    const serving = progress
+      ? 'Reading ' + formatCount(progress.done) + ' of ' + formatCount(progress.total) + ' · Serving ' + formatCount(service.served)
+      : 'Serving ' + plural(service.served, 'video', 'videos');
+    this.header.showStatus(serving + ' at', false, this.address, service.settings.announce ? '' : '· Not announced');
   }
 
   setSettingsOpen(open) {
