@@ -1,8 +1,8 @@
 // During a scan the server follows the videos read so far, loading the record at most this often.
 const PUBLISH_EVERY_MS = 2000;
 
-// The library service: finds the videos of the library folders, serves them and announces the
-// server; rescans on an interval, and at once when the folders change. Listeners hear
+// The library service: finds the videos of the library folders, serves them, announces the
+// server and offers the library to TVs; rescans on an interval, and at once when the folders change. Listeners hear
 // "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends),
 // "server" (the port or the error changed) and "notices" (what the person must be told changed).
 class LibraryService {
@@ -15,6 +15,7 @@ class LibraryService {
     this.served = 0;
     // The record the server holds, as JSON text, and when it was loaded.
     this.publishedText = null;
+    this.publishedFolders = null;
     this.publishedAt = 0;
     this.publishTimer = null;
     this.loading = Promise.resolve();
@@ -23,6 +24,9 @@ class LibraryService {
     this.port = null;
     this.serverError = null;
     this.announcer = null;
+    // The server for TVs as it answered its start ({udn, name, port}), or why it could not start.
+    this.tvServer = null;
+    this.tvServerError = null;
     this.listeners = new Map();
     this.scan = null;
     this.scanAgain = false;
@@ -67,10 +71,13 @@ class LibraryService {
   publish(record) {
     this.cancelPublishing();
     const text = JSON.stringify(record);
-    if (text !== this.publishedText) {
+    // TVs see the folders themselves: a folder added with no video yet changes what they see.
+    const folders = JSON.stringify(this.settings.folders);
+    if (text !== this.publishedText || folders !== this.publishedFolders) {
       this.publishedText = text;
+      this.publishedFolders = folders;
       this.publishedAt = Date.now();
-      this.loading = loadRecord(record).then(() => {
+      this.loading = loadRecord(record, this.settings.folders).then(() => {
         this.served = record.items.length;
         this.emit('server');
       });
@@ -102,6 +109,7 @@ class LibraryService {
     const firstScan = this.rescan();
     await this.startServer();
     await this.applyAnnouncing();
+    await this.applyTvSharing();
     await firstScan;
     await this.logServing();
     this.scheduleRescans();
@@ -127,8 +135,9 @@ class LibraryService {
       // meanwhile loads a newer one after it.
       this.served = record.items.length;
       this.publishedText = JSON.stringify(record);
+      this.publishedFolders = JSON.stringify(this.settings.folders);
       this.publishedAt = Date.now();
-      this.port = await startServer(record, this.settings.port);
+      this.port = await startServer(record, this.settings.folders, this.settings.port);
       this.serverError = null;
     } catch (error) {
       this.port = null;
@@ -140,17 +149,22 @@ class LibraryService {
 
   async restartServer() {
     await this.stopAnnouncing();
+    await this.stopTvSharing();
     if (this.port !== null) await stopServer();
     this.port = null;
     await this.startServer();
     await this.logServing();
     await this.applyAnnouncing();
+    await this.applyTvSharing();
   }
 
   async stopAnnouncing() {
     if (!this.announcer) return;
     await this.announcer.stop();
     this.announcer = null;
+    // The server for TVs as it answered its start ({udn, name, port}), or why it could not start.
+    this.tvServer = null;
+    this.tvServerError = null;
   }
 
   async applyAnnouncing() {
@@ -162,6 +176,39 @@ class LibraryService {
       await this.announcer.start().catch((error) => Log.error('cannot announce: ' + error.message));
     }
     this.emit('server');
+  }
+
+  async stopTvSharing() {
+    if (!this.tvServer) return;
+    this.tvServer = null;
+    await host.modules.KestiMediaServer.stopMediaServer();
+  }
+
+  // The server for TVs runs while the settings want it and the media server has a port; a new
+  // port or name starts it again, as its description names both.
+  async applyTvSharing() {
+    const wanted = this.settings.tvSharing && this.port !== null;
+    const current = this.tvServer;
+    if (!wanted || (current && (current.port !== this.port || current.chosenName !== this.settings.tvName))) {
+      await this.stopTvSharing();
+    }
+    if (wanted && !this.tvServer) {
+      try {
+        const started = await host.modules.KestiMediaServer.startMediaServer({ name: this.settings.tvName, httpPort: this.port });
+        this.tvServer = { ...started, port: this.port, chosenName: this.settings.tvName };
+        this.tvServerError = null;
+        Log.info('Offering the library to TVs as "' + started.name + '"');
+      } catch (error) {
+        this.tvServerError = error.message;
+        Log.error('cannot offer the library to TVs: ' + error.message);
+      }
+    }
+    this.emit('server');
+  }
+
+  // How many TVs and players browsed the library in the last hour.
+  async tvClients() {
+    return this.tvServer ? host.modules.KestiMediaServer.mediaServerClients() : 0;
   }
 
   scheduleRescans() {
@@ -236,6 +283,16 @@ class LibraryService {
   async setAnnounce(announce) {
     await this.settings.update({ announce });
     await this.applyAnnouncing();
+  }
+
+  async setTvSharing(tvSharing) {
+    await this.settings.update({ tvSharing });
+    await this.applyTvSharing();
+  }
+
+  async setTvName(tvName) {
+    await this.settings.update({ tvName });
+    await this.applyTvSharing();
   }
 
   async setPort(port) {

@@ -1,11 +1,13 @@
 // Runs the media server: loads the record and the subtitle formats and listens on every address,
-// on the port the settings fix or on the first free one from 8090 up.
+// on the port the settings fix or on the first free one from 8090 up. The server for TVs gets
+// the same record, with the library folders its tree is made of.
 const FIRST_PORT = 8090;
 const PORTS_TO_TRY = 100;
 const SUBTITLE_FORMATS = ['srt', 'ass', 'ssa', 'vtt', 'sub', 'smi'];
 
-async function loadRecord(record) {
+async function loadRecord(record, folders) {
   await host.modules.KestiHttpServer.loadTCPServerVideoListInfo(record);
+  await host.modules.KestiMediaServer.loadMediaServerLibrary(record, folders, SUBTITLE_FORMATS);
 }
 
 async function listenOn(port) {
@@ -13,9 +15,9 @@ async function listenOn(port) {
   return port;
 }
 
-async function startServer(record, fixedPort) {
+async function startServer(record, folders, fixedPort) {
   const server = host.modules.KestiHttpServer;
-  await loadRecord(record);
+  await loadRecord(record, folders);
   await server.loadTCPServerSubtitleFileFormats(SUBTITLE_FORMATS);
   if (fixedPort) {
     if (!(await server.checkTCPPortAvailable(fixedPort))) throw new Error('port ' + fixedPort + ' is in use');

@@ -23,6 +23,8 @@ function parseArguments(argv) {
     const argument = argv[i];
     if (argument === '--no-announce') {
       parsed.announce = false;
+    } else if (argument === '--no-upnp') {
+      parsed.tvSharing = false;
     } else if (argument === '--rescan') {
       const seconds = Number(argv[i + 1]);
       if (!(seconds > 0)) throw new Error('--rescan needs a number of seconds');
@@ -83,6 +85,24 @@ class Settings {
 
   get announce() {
     return !this.announceForcedOff && this.announceChoice;
+  }
+
+  // --no-upnp holds for the run whatever the stored choice.
+  get tvSharingForcedOff() {
+    return this.arguments.tvSharing === false;
+  }
+
+  get tvSharingChoice() {
+    return this.stored.tvSharing !== false;
+  }
+
+  get tvSharing() {
+    return !this.tvSharingForcedOff && this.tvSharingChoice;
+  }
+
+  // The name TVs show; empty for "Corvanto on <computer>".
+  get tvName() {
+    return typeof this.stored.tvName === 'string' ? this.stored.tvName : '';
   }
 
   get rescanSeconds() {

@@ -5,6 +5,7 @@
 #include "PageFiles.h"
 #include "PageLibrary.h"
 #include "SharedRecord.h"
+#include "TvThumbnail.h"
 
 #include "platform/dispatch/ConcurrentQueue.h"
 #include "platform/foundation/Value.h"
@@ -20,7 +21,7 @@
 namespace corvanto::httpserver {
 
 // The media service's HTTP server: the library server with the path check, the error page, the
-// five media routes and the web page's routes, its accept loop on a queue of its own, and the
+// five media routes, the routes for TVs and the web page's routes, its accept loop on a queue of its own, and the
 // two records the script loads. Its operations are called on the module's method queue; the
 // handlers run on the library's worker threads.
 class KestiHttpServerInner {
@@ -72,6 +73,9 @@ class KestiHttpServerInner {
   httplib::Server::Handler prepareForFecthVideoInterface();
   httplib::Server::Handler prepareForFetchSubTitleListInterface();
   httplib::Server::Handler prepareForFetchSubTitleFileInterface();
+  httplib::Server::Handler prepareForTvVideoInterface();
+  httplib::Server::Handler prepareForTvThumbnailInterface();
+  httplib::Server::Handler prepareForTvSubtitleInterface();
   httplib::Server::Handler prepareForPageFileInterface();
   httplib::Server::Handler prepareForPageLibraryInterface();
   httplib::Server::Handler prepareForPageSubtitleInterface();
@@ -89,6 +93,7 @@ class KestiHttpServerInner {
   SharedRecord<foundation::Value> supportSubtitlefileFormats_;
   const PageFiles pageFiles_;
   SharedRecord<PageLibrary> pageLibrary_;
+  TvThumbnails tvThumbnails_;
 
   // Start and stop bookkeeping. A start or stop bumps the generation, so a listening task that
   // has not bound yet knows it was superseded; one accept loop at a time uses the library
