@@ -32,6 +32,17 @@ class SettingsPanel {
     this.portNote = ui.create('text', { className: 'cv-note', wrap: true });
     body.append(this.portNote);
 
+    body.append(this.sectionTitle('TVs and media players'));
+    this.tvSharing = ui.create('switch', { onChange: ({ value }) => this.run(service.setTvSharing(value)) });
+    body.append(this.labelled('Share with TVs and media players (DLNA)', this.tvSharing));
+    this.tvName = ui.create('input', {
+      placeholder: 'Corvanto on this computer', width: 176,
+      onSubmit: ({ text }) => this.run(service.setTvName(text.trim())),
+    });
+    body.append(this.labelled('Name TVs show', this.tvName));
+    this.tvNote = ui.create('text', { className: 'cv-note', wrap: true });
+    body.append(this.tvNote);
+
     body.append(this.sectionTitle('Library'));
     this.rescan = ui.create('input', { width: 112, onSubmit: ({ text }) => this.submitRescan(text) });
     body.append(this.labelled('Look for new videos every (seconds)', this.rescan));
@@ -123,6 +134,24 @@ class SettingsPanel {
     this.run(this.service.setRescanSeconds(seconds));
   }
 
+  // Whether TVs find the library, under which name, and how many of them browsed it lately.
+  refreshTvSharing() {
+    const settings = this.service.settings;
+    const server = this.service.tvServer;
+    this.tvSharing.set({ value: settings.tvSharing });
+    this.tvName.set({ value: settings.tvName, placeholder: server && !settings.tvName ? server.name : 'Corvanto on this computer' });
+    let note = 'TVs, consoles and players such as VLC list this library among their sources.';
+    if (settings.tvSharingForcedOff) note = 'Off for this run: Corvanto was started with --no-upnp.';
+    else if (this.service.tvServerError && !server) note = 'TVs cannot be offered the library: ' + this.service.tvServerError;
+    this.tvNote.set({ text: note });
+    if (!server) return;
+    this.service.tvClients().then((count) => {
+      if (this.service.tvServer !== server || !this.open) return;
+      const devices = count === 1 ? '1 device' : formatCount(count) + ' devices';
+      this.tvNote.set({ text: 'TVs see "' + server.name + '". ' + devices + ' browsed it in the last hour.' });
+    }, (error) => Log.error(error.message));
+  }
+
   replaceRows(container, rows) {
     if (container.rows) for (const row of container.rows) row.remove();
     container.rows = rows;
@@ -159,6 +188,7 @@ class SettingsPanel {
         : this.service.port === null ? '' : 'Serving on port ' + this.service.port + '. Empty means the first free port from 8090.',
     });
     this.rescan.set({ value: String(settings.rescanSeconds) });
+    this.refreshTvSharing();
 
     const hidden = settings.hidden;
     this.hiddenTitle.set({ text: 'Hidden videos (' + formatCount(hidden.length) + ')' });

@@ -79,7 +79,7 @@ double timeToFirstList(const std::string& corvanto, const fs::path& library, con
   std::atomic<bool> answered{false};
   std::atomic<bool> stop{false};
   const auto start = std::chrono::steady_clock::now();
-  Subprocess process({corvanto, "--headless", "--", library.string(), "--no-announce"},
+  Subprocess process({corvanto, "--headless", "--", library.string(), "--no-announce", "--no-upnp"},
                      {{"XDG_DATA_HOME", dataHome.string()}});
   std::chrono::steady_clock::time_point firstAnswer;
   std::thread asking([&] {

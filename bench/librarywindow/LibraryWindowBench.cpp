@@ -117,7 +117,7 @@ class Bench {
 
     watch_.restart();
     const auto exec = WallClock::now();
-    MeasuredProgram app(run / "logs", {corvanto_, "--", "--no-announce", (run / "empty-library").string()}, environment);
+    MeasuredProgram app(run / "logs", {corvanto_, "--", "--no-announce", "--no-upnp", (run / "empty-library").string()}, environment);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     std::optional<WallClock::time_point> first;
     while (!first) {
@@ -144,7 +144,7 @@ class Bench {
 
     watch_.restart();
     const auto exec = WallClock::now();
-    MeasuredProgram app(run / "logs", {corvanto_, "--", "--no-announce", library_.videos().string()}, environment);
+    MeasuredProgram app(run / "logs", {corvanto_, "--", "--no-announce", "--no-upnp", library_.videos().string()}, environment);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     std::optional<WallClock::time_point> first, shown;
     while (!shown) {

@@ -101,7 +101,7 @@ void PreparedLibrary::probe(const std::string& corvanto, std::map<std::string, s
   environment["XDG_DATA_HOME"] = data_.string();
   const fs::path logs = folder_ / "probing";
   {
-    MeasuredProgram app(logs, {corvanto, "--headless", "--", "--no-announce", videos_.string()}, environment);
+    MeasuredProgram app(logs, {corvanto, "--headless", "--", "--no-announce", "--no-upnp", videos_.string()}, environment);
     const auto started = std::chrono::steady_clock::now();
     auto reported = started;
     while (servedCount(app.printed()) < kVideos) {

@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
 
   std::vector<double> corvantoMs, corvantoMb, bareMs, bareMb;
   // One warm-up of each, so that both start from a warm page cache.
-  measure(session, watch, {argv[1], "--", library.string(), "--no-announce"}, corvantoEnvironment);
+  measure(session, watch, {argv[1], "--", library.string(), "--no-announce", "--no-upnp"}, corvantoEnvironment);
   measure(session, watch, {argv[2]}, {});
   for (int run = 0; run < kRuns; ++run) {
-    const Sample corvanto = measure(session, watch, {argv[1], "--", library.string(), "--no-announce"}, corvantoEnvironment);
+    const Sample corvanto = measure(session, watch, {argv[1], "--", library.string(), "--no-announce", "--no-upnp"}, corvantoEnvironment);
     const Sample bare = measure(session, watch, {argv[2]}, {});
     corvantoMs.push_back(corvanto.firstFrameMs);
     corvantoMb.push_back(corvanto.residentMb);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <future>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -25,6 +24,8 @@ constexpr auto kNotifyInterval = 2s;
 constexpr auto kClientMemory = 1h;
 // Between the messages of one announcement; GSSDP's 120 ms makes a TV wait longer to find us.
 constexpr unsigned kMessageDelayMs = 20;
+// Long enough for every byebye of a device at that pace.
+constexpr std::chrono::microseconds kByebyeTime = 400ms;
 
 constexpr const char* kContentDirectory = "urn:schemas-upnp-org:service:ContentDirectory:1";
 constexpr const char* kConnectionManager = "urn:schemas-upnp-org:service:ConnectionManager:1";
@@ -105,20 +106,10 @@ MediaServer::MediaServer(MediaServerSettings settings)
 
 MediaServer::~MediaServer() {
   thread_.run([this] { stop(); });
-  // The byebyes are queued message by message: the thread sends them before it ends.
-  std::promise<void> sent;
-  auto done = sent.get_future();
-  thread_.post([&sent] {
-    GMainContext* context = g_main_context_get_thread_default();
-    const gint64 until = g_get_monotonic_time() + 400 * 1000;
-    while (g_get_monotonic_time() < until) {
-      if (!g_main_context_iteration(context, FALSE)) g_usleep(5000);
-    }
-    sent.set_value();
-  });
-  done.wait();
 }
 
+// GSSDP sends the byebyes queued, one message at a time, from this thread's loop: the devices
+// and their contexts stay until the messages are out.
 void MediaServer::stop() {
   if (notifyTimer_) {
     g_source_destroy(notifyTimer_);
@@ -126,11 +117,14 @@ void MediaServer::stop() {
     notifyTimer_ = nullptr;
   }
   for (const auto& device : devices_) gupnp_root_device_set_available(device->root, FALSE);
-  if (manager_) {
-    g_signal_handlers_disconnect_by_data(manager_, this);
+  GMainContext* context = g_main_context_get_thread_default();
+  const gint64 until = g_get_monotonic_time() + kByebyeTime.count();
+  while (!devices_.empty() && g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(context, FALSE)) g_usleep(5000);
   }
+  g_signal_handlers_disconnect_by_data(manager_, this);
   devices_.clear();
-  if (manager_) g_object_unref(manager_);
+  g_object_unref(manager_);
   manager_ = nullptr;
 }
 

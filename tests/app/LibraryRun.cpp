@@ -113,4 +113,32 @@ std::vector<std::string> TestNamespace::inside(std::vector<std::string> argv) co
   return argv;
 }
 
+NamespacePair::NamespacePair(const std::string& name, std::string serverAddress, std::string clientAddress)
+    : server_(name + "-srv"), client_(name + "-cli"), serverAddress_(std::move(serverAddress)) {
+  for (const auto& space : {server_, client_}) ip({"netns", "del", space});
+  ok_ = ip({"netns", "add", server_}) && ip({"netns", "add", client_}) &&
+        ip({"-n", server_, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1", "netns", client_}) &&
+        ip({"-n", server_, "addr", "add", serverAddress_ + "/24", "dev", "veth0"}) &&
+        ip({"-n", client_, "addr", "add", clientAddress + "/24", "dev", "veth1"});
+  for (const auto& [space, device] : {std::pair{server_, "veth0"}, std::pair{client_, "veth1"}}) {
+    ok_ = ok_ && ip({"-n", space, "link", "set", "lo", "up"}) && ip({"-n", space, "link", "set", device, "up"}) &&
+          ip({"-n", space, "link", "set", device, "multicast", "on"}) &&
+          ip({"-n", space, "route", "add", "239.0.0.0/8", "dev", device});
+  }
+}
+
+NamespacePair::~NamespacePair() {
+  for (const auto& space : {server_, client_}) ip({"netns", "del", space});
+}
+
+std::vector<std::string> NamespacePair::inServer(std::vector<std::string> argv) const {
+  argv.insert(argv.begin(), {"/usr/sbin/ip", "netns", "exec", server_});
+  return argv;
+}
+
+std::vector<std::string> NamespacePair::inClient(std::vector<std::string> argv) const {
+  argv.insert(argv.begin(), {"/usr/sbin/ip", "netns", "exec", client_});
+  return argv;
+}
+
 }  // namespace corvanto::testing

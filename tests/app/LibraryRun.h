@@ -59,4 +59,27 @@ class TestNamespace {
   bool ok_ = false;
 };
 
+// Two network namespaces of the test's own, a server's and a client's, joined by a veth pair
+// ("veth0" in the server's, "veth1" in the client's) with a multicast route on each end: what
+// the server announces reaches the client and nothing else, as on a home network.
+class NamespacePair {
+ public:
+  NamespacePair(const std::string& name, std::string serverAddress, std::string clientAddress);
+  ~NamespacePair();
+  NamespacePair(const NamespacePair&) = delete;
+  NamespacePair& operator=(const NamespacePair&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& serverAddress() const { return serverAddress_; }
+  static constexpr const char* kClientInterface = "veth1";
+  std::vector<std::string> inServer(std::vector<std::string> argv) const;
+  std::vector<std::string> inClient(std::vector<std::string> argv) const;
+
+ private:
+  std::string server_;
+  std::string client_;
+  std::string serverAddress_;
+  bool ok_ = false;
+};
+
 }  // namespace corvanto::testing

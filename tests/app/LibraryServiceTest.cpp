@@ -47,7 +47,7 @@ TEST(LibraryService, ServesTheLibraryRescansAndKeepsIdsAcrossRuns) {
 
   std::map<std::string, json> firstIds;
   {
-    Subprocess corvanto(corvantoArguments({library.string(), "--no-announce", "--rescan", "1"}), environment);
+    Subprocess corvanto(corvantoArguments({library.string(), "--no-announce", "--no-upnp", "--rescan", "1"}), environment);
     const int port = waitUntilServing(corvanto, 2);
     ASSERT_GE(port, 8090);
 
@@ -101,7 +101,7 @@ TEST(LibraryService, ServesTheLibraryRescansAndKeepsIdsAcrossRuns) {
     EXPECT_EQ(countOf(ended.err, "corvanto: cannot probe "), 1) << "reported again at a rescan";
   }
 
-  Subprocess again(corvantoArguments({library.string(), "--no-announce"}), environment);
+  Subprocess again(corvantoArguments({library.string(), "--no-announce", "--no-upnp"}), environment);
   const int port = waitUntilServing(again, 2);
   const json record = list(port);
   EXPECT_EQ(record["items"][1]["id"], firstIds["one"]);
@@ -117,7 +117,7 @@ TEST(LibraryService, ScansTwoHundredVideos) {
   for (int i = 0; i < 200; ++i) {
     copyVideo(root.path() / "library" / ("folder" + std::to_string(i / 20)) / ("video" + std::to_string(i) + ".mp4"));
   }
-  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce", "--no-upnp"}),
                       {{"XDG_DATA_HOME", root / "data"}});
   const int port = waitUntilServing(corvanto, 200);
   const json record = list(port);
@@ -144,7 +144,7 @@ TEST(LibraryService, ServesTheVideosReadSoFarDuringTheFirstScan) {
     fs::create_directories(video.parent_path());
     fs::copy_file(large, video);
   }
-  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce", "--no-upnp"}),
                       {{"XDG_DATA_HOME", root / "data"}});
   // The port is said once the scan is over: until then, the first that answers.
   const auto scanned = [](const std::string& out, const std::string&) { return out.find("Serving ") != std::string::npos; };
@@ -174,7 +174,7 @@ TEST(LibraryService, WalksAFolderThatALinkLeadsBackToOnce) {
   const fs::path library = root.path() / "library";
   copyVideo(library / "one.mp4");
   fs::create_directory_symlink(library, library / "loop");
-  Subprocess corvanto(corvantoArguments({library.string(), library.string() + "/loop", "--no-announce"}),
+  Subprocess corvanto(corvantoArguments({library.string(), library.string() + "/loop", "--no-announce", "--no-upnp"}),
                       {{"XDG_DATA_HOME", root / "data"}});
   const int port = waitUntilServing(corvanto, 1);
   EXPECT_EQ(list(port)["items"][0]["videopathreal"], (library / "one.mp4").string());
@@ -184,7 +184,7 @@ TEST(LibraryService, WalksAFolderThatALinkLeadsBackToOnce) {
 TEST(LibraryService, EndsWithinTwoSecondsOfSigtermWhileClientsSendTheirHeadsSlowly) {
   TempDirectory root;
   fs::create_directories(root.path() / "library");
-  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce", "--no-upnp"}),
                       {{"XDG_DATA_HOME", root / "data"}});
   const int port = waitUntilServing(corvanto, 0);
   ASSERT_GT(port, 0);

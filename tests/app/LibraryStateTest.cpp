@@ -55,7 +55,7 @@ TEST(LibraryState, AStoredStateThatIsNoJsonObjectIsKeptAsideAndSaidOnStandardErr
     fs::create_directories(root.path() / "library");
     const fs::path data = root.path() / "data";
     writeStorage(data, c.bytes);
-    Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+    Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce", "--no-upnp"}),
                         {{"XDG_DATA_HOME", data}});
     waitUntilServing(corvanto, 0);
 
@@ -76,7 +76,7 @@ TEST(LibraryState, ValuesThatAreNotTextAreCopiedAsideBeforeTheFirstWriteDropsThe
   const fs::path data = root.path() / "data";
   const std::string stored = R"({"settings" : {"hidden" : ["/videos/secret.mp4"], "port" : 8095}})";
   writeStorage(data, stored);
-  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce"}),
+  Subprocess corvanto(corvantoArguments({(root.path() / "library").string(), "--no-announce", "--no-upnp"}),
                       {{"XDG_DATA_HOME", data}});
   waitUntilServing(corvanto, 1);
 
@@ -103,7 +103,7 @@ TEST(LibraryState, AStoredStateItCannotReadIsNeverWrittenOver) {
   writeStorage(data, stored);
   fs::permissions(storageFile(data), fs::perms::none);
   fs::create_directories(root.path() / "home");
-  std::vector<std::string> argv = corvantoArguments({(root.path() / "library").string(), "--no-announce"});
+  std::vector<std::string> argv = corvantoArguments({(root.path() / "library").string(), "--no-announce", "--no-upnp"});
   if (asRoot) {
     fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     for (const fs::path& folder : {data, data / "com.kesti.corvanto", data / "com.kesti.corvanto/defaultUser",
@@ -133,7 +133,7 @@ TEST(LibraryState, OneCorvantoRunsOnADataFolder) {
   TempDirectory root;
   fs::create_directories(root.path() / "library");
   const std::map<std::string, std::string> environment = {{"XDG_DATA_HOME", root / "data"}};
-  const auto arguments = corvantoArguments({(root.path() / "library").string(), "--no-announce"});
+  const auto arguments = corvantoArguments({(root.path() / "library").string(), "--no-announce", "--no-upnp"});
   Subprocess first(arguments, environment);
   const int port = waitUntilServing(first, 0);
   ASSERT_GT(port, 0);
@@ -141,7 +141,7 @@ TEST(LibraryState, OneCorvantoRunsOnADataFolder) {
   const std::string refusal = "corvanto: Corvanto is already running (process " + std::to_string(first.pid()) +
                               ") with the data folder " + (root / "data") + "/com.kesti.corvanto" +
                               "; only one can use it at a time\n";
-  const std::vector<std::string> withWindow = {CORVANTO_EXECUTABLE, "--", "--no-announce"};
+  const std::vector<std::string> withWindow = {CORVANTO_EXECUTABLE, "--", "--no-announce", "--no-upnp"};
   for (const auto& argv : {arguments, withWindow}) {
     auto withoutDisplay = environment;
     withoutDisplay["DISPLAY"] = "";

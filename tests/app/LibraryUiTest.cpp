@@ -80,7 +80,7 @@ class LibraryUi : public ::testing::Test {
   std::unique_ptr<Subprocess> start(std::map<std::string, std::string> extra = {}) {
     auto environment = environment_;
     for (auto& [name, value] : extra) environment[name] = value;
-    auto corvanto = std::make_unique<Subprocess>(std::vector<std::string>{CORVANTO_EXECUTABLE, "--", "--no-announce"},
+    auto corvanto = std::make_unique<Subprocess>(std::vector<std::string>{CORVANTO_EXECUTABLE, "--", "--no-announce", "--no-upnp"},
                                                  environment);
     const auto window = session_.waitForWindow(corvanto->pid());
     EXPECT_TRUE(window);

@@ -46,7 +46,7 @@ TEST(LibraryUpkeep, VideosProbedOnAFullDiskAppearOnceThereIsRoomAgain) {
       "dd if=/dev/zero of=\"$0/filler\" bs=4k 2>/dev/null; exec \"$@\"";
   std::vector<std::string> argv = {"/usr/bin/unshare", "--mount", "--propagation", "private",
                                    "/bin/sh",          "-c",      fill,            data.string()};
-  for (const auto& argument : corvantoArguments({library.string(), "--no-announce", "--rescan", "1"})) {
+  for (const auto& argument : corvantoArguments({library.string(), "--no-announce", "--no-upnp", "--rescan", "1"})) {
     argv.push_back(argument);
   }
   Subprocess corvanto(argv, {{"XDG_DATA_HOME", data.string()}});
@@ -75,7 +75,7 @@ TEST(LibraryUpkeep, RemovedVideosLeaveNoThumbnailsButAnUnreadableFolderKeepsItsO
   fs::create_directories(thumbnailFolder(data));
   std::ofstream(thumbnailFolder(data) / "00000099.jpg") << "stale";
 
-  Subprocess corvanto(corvantoArguments({library.string(), away.string(), "--no-announce", "--rescan", "1"}),
+  Subprocess corvanto(corvantoArguments({library.string(), away.string(), "--no-announce", "--no-upnp", "--rescan", "1"}),
                       {{"XDG_DATA_HOME", data.string()}});
   const int port = waitUntilServing(corvanto, 3);
   const json before = list(port);
@@ -112,7 +112,7 @@ TEST(LibraryUpkeep, AVideoReachedTwiceThroughLinksIsListedOnce) {
   fs::create_directory_symlink(library / "real", library / "alias");
   fs::create_symlink(library / "real/one.mp4", library / "best.mp4");
   fs::create_hard_link(library / "real/one.mp4", library / "real/copy.mp4");
-  Subprocess corvanto(corvantoArguments({library.string(), (library / "alias").string(), "--no-announce"}),
+  Subprocess corvanto(corvantoArguments({library.string(), (library / "alias").string(), "--no-announce", "--no-upnp"}),
                       {{"XDG_DATA_HOME", root / "data"}});
   waitUntilServing(corvanto, 1);
   stopCleanly(corvanto);
@@ -126,7 +126,7 @@ TEST(LibraryUpkeep, ARepeatedFailureIsLoggedOncePerState) {
   copyVideo(library / "one.mp4");
   root.write("library/growing.mp4", "not a video yet");
   Subprocess corvanto(
-      corvantoArguments({library.string(), (root.path() / "gone").string(), "--no-announce", "--rescan", "1"}),
+      corvantoArguments({library.string(), (root.path() / "gone").string(), "--no-announce", "--no-upnp", "--rescan", "1"}),
       {{"XDG_DATA_HOME", root / "data"}});
   waitUntilServing(corvanto, 1);
   for (int probes = 2; probes <= 4; ++probes) {
@@ -150,7 +150,7 @@ TEST(LibraryUpkeep, NamesThatAreNotUtf8AreListedAndFetched) {
   const fs::path library = root.path() / "library";
   copyVideo(library / "vid\xE9o.mp4");
   std::ofstream(library / "a.caf\xE9.srt") << "1\n00:00:00,000 --> 00:00:01,000\nCaf\xC3\xA9\n";
-  Subprocess corvanto(corvantoArguments({library.string(), "--no-announce"}), {{"XDG_DATA_HOME", root / "data"}});
+  Subprocess corvanto(corvantoArguments({library.string(), "--no-announce", "--no-upnp"}), {{"XDG_DATA_HOME", root / "data"}});
   const int port = waitUntilServing(corvanto, 1);
   const json record = list(port);
   ASSERT_EQ(record["items"].size(), 1u) << record.dump(2);

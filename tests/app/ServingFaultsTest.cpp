@@ -25,7 +25,7 @@ class ServingFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     copyVideo(library / "m.mp4");
-    corvanto = std::make_unique<Subprocess>(corvantoArguments({library.string(), "--no-announce"}),
+    corvanto = std::make_unique<Subprocess>(corvantoArguments({library.string(), "--no-announce", "--no-upnp"}),
                                             std::map<std::string, std::string>{{"XDG_DATA_HOME", root / "data"}});
     port = waitUntilServing(*corvanto, 1);
     ASSERT_GT(port, 0);

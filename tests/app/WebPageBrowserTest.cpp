@@ -45,7 +45,7 @@ TEST(WebPage, WorksInABrowserAsAPersonUsesIt) {
   copyVideo(library / "<img src=x onerror=alert(1)>.mp4");
   copyVideo(library / "VID_20240712_183045_holiday_at_the_seaside_with_everyone_unbroken.mp4");
 
-  Subprocess corvanto(space.inside(corvantoArguments({library.string(), "--no-announce"})),
+  Subprocess corvanto(space.inside(corvantoArguments({library.string(), "--no-announce", "--no-upnp"})),
                       {{"XDG_DATA_HOME", root / "data"}});
   const int port = waitUntilServing(corvanto, 6);
   ASSERT_NE(port, 0);
