@@ -27,6 +27,7 @@ class LibraryService {
     // The server for TVs as it answered its start ({udn, name, port}), or why it could not start.
     this.tvServer = null;
     this.tvServerError = null;
+    this.tvChange = Promise.resolve();
     this.listeners = new Map();
     this.scan = null;
     this.scanAgain = false;
@@ -137,7 +138,8 @@ class LibraryService {
       this.publishedText = JSON.stringify(record);
       this.publishedFolders = JSON.stringify(this.settings.folders);
       this.publishedAt = Date.now();
-      this.port = await startServer(record, this.settings.folders, this.settings.port);
+      // TVs may find the library while the media server settles: it listens from the bind on.
+      this.port = await startServer(record, this.settings.folders, this.settings.port, (port) => this.applyTvSharing(port));
       this.serverError = null;
     } catch (error) {
       this.port = null;
@@ -149,7 +151,7 @@ class LibraryService {
 
   async restartServer() {
     await this.stopAnnouncing();
-    await this.stopTvSharing();
+    await this.applyTvSharing(null);
     if (this.port !== null) await stopServer();
     this.port = null;
     await this.startServer();
@@ -165,6 +167,7 @@ class LibraryService {
     // The server for TVs as it answered its start ({udn, name, port}), or why it could not start.
     this.tvServer = null;
     this.tvServerError = null;
+    this.tvChange = Promise.resolve();
   }
 
   async applyAnnouncing() {
@@ -178,30 +181,31 @@ class LibraryService {
     this.emit('server');
   }
 
-  async stopTvSharing() {
-    if (!this.tvServer) return;
-    this.tvServer = null;
-    await host.modules.KestiMediaServer.stopMediaServer();
+  // The server for TVs follows the settings and the media server's port (`port` when the media
+  // server is still taking it); changes run one at a time, in the order asked. A new port or name
+  // starts it again, as its description names both.
+  applyTvSharing(port = this.port) {
+    this.tvChange = this.tvChange.then(() => this.followTvSharing(port));
+    return this.tvChange;
   }
 
-  // The server for TVs runs while the settings want it and the media server has a port; a new
-  // port or name starts it again, as its description names both.
-  async applyTvSharing() {
-    const wanted = this.settings.tvSharing && this.port !== null;
+  async followTvSharing(port) {
+    const wanted = this.settings.tvSharing && port !== null;
     const current = this.tvServer;
-    if (!wanted || (current && (current.port !== this.port || current.chosenName !== this.settings.tvName))) {
-      await this.stopTvSharing();
-    }
-    if (wanted && !this.tvServer) {
-      try {
-        const started = await host.modules.KestiMediaServer.startMediaServer({ name: this.settings.tvName, httpPort: this.port });
-        this.tvServer = { ...started, port: this.port, chosenName: this.settings.tvName };
+    try {
+      if (current && (!wanted || current.port !== port || current.chosenName !== this.settings.tvName)) {
+        this.tvServer = null;
+        await host.modules.KestiMediaServer.stopMediaServer();
+      }
+      if (wanted && !this.tvServer) {
+        const started = await host.modules.KestiMediaServer.startMediaServer({ name: this.settings.tvName, httpPort: port });
+        this.tvServer = { ...started, port, chosenName: this.settings.tvName };
         this.tvServerError = null;
         Log.info('Offering the library to TVs as "' + started.name + '"');
-      } catch (error) {
-        this.tvServerError = error.message;
-        Log.error('cannot offer the library to TVs: ' + error.message);
       }
+    } catch (error) {
+      this.tvServerError = error.message;
+      Log.error('cannot offer the library to TVs: ' + error.message);
     }
     this.emit('server');
   }

@@ -15,16 +15,20 @@ async function listenOn(port) {
   return port;
 }
 
-async function startServer(record, folders, fixedPort) {
+// `willListen(port)` hears of each port before the server binds it: what runs beside the server
+// can start with it rather than half a second after.
+async function startServer(record, folders, fixedPort, willListen = () => {}) {
   const server = host.modules.KestiHttpServer;
   await loadRecord(record, folders);
   await server.loadTCPServerSubtitleFileFormats(SUBTITLE_FORMATS);
   if (fixedPort) {
     if (!(await server.checkTCPPortAvailable(fixedPort))) throw new Error('port ' + fixedPort + ' is in use');
+    willListen(fixedPort);
     return listenOn(fixedPort);
   }
   for (let port = FIRST_PORT; port < FIRST_PORT + PORTS_TO_TRY; port += 1) {
     if (!(await server.checkTCPPortAvailable(port))) continue;
+    willListen(port);
     try {
       return await listenOn(port);
     } catch (error) {
