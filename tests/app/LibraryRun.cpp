@@ -116,7 +116,15 @@ std::vector<std::string> TestNamespace::inside(std::vector<std::string> argv) co
 NamespacePair::NamespacePair(const std::string& name, std::string serverAddress, std::string clientAddress)
     : server_(name + "-srv"), client_(name + "-cli"), serverAddress_(std::move(serverAddress)) {
   for (const auto& space : {server_, client_}) ip({"netns", "del", space});
-  ok_ = ip({"netns", "add", server_}) && ip({"netns", "add", client_}) &&
+  // An address still in duplicate detection cannot be bound, and some clients (VLC's libupnp)
+  // give up at once: the pair's addresses are usable from the start.
+  auto withoutDuplicateDetection = [](const std::string& space) {
+    return runProcess({"/usr/sbin/ip", "netns", "exec", space, "/usr/sbin/sysctl", "-qw",
+                       "net.ipv6.conf.all.accept_dad=0", "net.ipv6.conf.default.accept_dad=0"})
+               .status == 0;
+  };
+  ok_ = ip({"netns", "add", server_}) && ip({"netns", "add", client_}) && withoutDuplicateDetection(server_) &&
+        withoutDuplicateDetection(client_) &&
         ip({"-n", server_, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1", "netns", client_}) &&
         ip({"-n", server_, "addr", "add", serverAddress_ + "/24", "dev", "veth0"}) &&
         ip({"-n", client_, "addr", "add", clientAddress + "/24", "dev", "veth1"});

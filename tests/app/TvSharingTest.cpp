@@ -124,6 +124,30 @@ TEST_F(TvSharing, VideosPlayAsSamsungSetsAskForThem) {
   stopCleanly(corvanto);
 }
 
+// VLC, run by a user as a person runs it, lists the server, plays a video from it, seeks and
+// watches it to its end.
+TEST_F(TvSharing, VlcPlaysAVideoFromTheServer) {
+  // With sound: VLC's clock, with no real output, runs by the audio.
+  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=320x240:rate=10", "-f", "lavfi", "-i", "sine=frequency=440", "-t",
+                                "12", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                (library / "Films" / "Long film.mp4").string()},
+                               {}, 120s);
+  ASSERT_EQ(made.status, 0) << made.err;
+  Subprocess corvanto = start({"--no-announce"});
+  ASSERT_NE(waitUntilServing(corvanto, 5), 0);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const auto played = runProcess(space.inClient({"/usr/sbin/runuser", "-u", "nobody", "--", "/usr/bin/python3",
+                                                 CORVANTO_VLC_CLIENT, NamespacePair::kClientInterface,
+                                                 std::string("Corvanto on ") + host, "Long film"}),
+                                 {}, 180s);
+  EXPECT_EQ(played.status, 0) << played.out << played.err;
+  EXPECT_NE(played.out.find("SOUGHT"), std::string::npos) << played.out;
+  EXPECT_NE(played.out.find("ENDED"), std::string::npos) << played.out;
+  stopCleanly(corvanto);
+}
+
 // The end of a run says byebye; --no-upnp keeps the server from TVs; the next run is the same
 // server to them.
 TEST_F(TvSharing, StoppingSaysByebyeAndTheServerKeepsItsIdentity) {
