@@ -7,17 +7,6 @@
 
 namespace corvanto::dispatch {
 
-namespace {
-
-gboolean runWork(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_REMOVE;
-}
-
-void deleteWork(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
-}  // namespace
-
 ContextThread::ContextThread(std::string name)
     : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
   std::promise<void> started;
@@ -43,8 +32,25 @@ ContextThread::~ContextThread() {
 }
 
 void ContextThread::post(std::function<void()> work) {
-  g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, &runWork, new std::function<void()>(std::move(work)),
-                             &deleteWork);
+  bool wake;
+  {
+    std::lock_guard lock(mutex_);
+    wake = pending_.empty();
+    pending_.push_back(std::move(work));
+  }
+  // A drain already asked for takes this work too.
+  if (wake) g_main_context_invoke(context_, &ContextThread::drain, this);
+}
+
+int ContextThread::drain(void* self) {
+  auto* thread = static_cast<ContextThread*>(self);
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard lock(thread->mutex_);
+    work.swap(thread->pending_);
+  }
+  for (const auto& item : work) item();
+  return G_SOURCE_REMOVE;
 }
 
 void ContextThread::run(const std::function<void()>& work) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,6 +29,12 @@ class ContextThread {
   bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
+  static int drain(void* self);
+
+  // Work passes through a queue of ours rather than in GLib's sources, whose locking the
+  // sanitizers cannot see.
+  std::mutex mutex_;
+  std::deque<std::function<void()>> pending_;
   GMainContext* context_;
   GMainLoop* loop_;
   std::thread thread_;
