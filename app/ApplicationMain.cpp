@@ -37,7 +37,8 @@ constexpr const char* kUsage =
     "  --help         show this help\n"
     "  --version      show the version\n"
     "  -- ARGS...     arguments for the bundle (host.argv); the bundled one takes the video\n"
-    "                 folders and --no-announce\n";
+    "                 folders, --no-announce, --no-upnp (no sharing with TVs) and\n"
+    "                 --rescan SECONDS\n";
 
 struct CommandLine {
   bool help = false;

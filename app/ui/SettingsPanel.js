@@ -32,17 +32,6 @@ class SettingsPanel {
     this.portNote = ui.create('text', { className: 'cv-note', wrap: true });
     body.append(this.portNote);
 
-    body.append(this.sectionTitle('TVs and media players'));
-    this.tvSharing = ui.create('switch', { onChange: ({ value }) => this.run(service.setTvSharing(value)) });
-    body.append(this.labelled('Share with TVs and media players (DLNA)', this.tvSharing));
-    this.tvName = ui.create('input', {
-      placeholder: 'Corvanto on this computer', width: 176,
-      onSubmit: ({ text }) => this.run(service.setTvName(text.trim())),
-    });
-    body.append(this.labelled('Name TVs show', this.tvName));
-    this.tvNote = ui.create('text', { className: 'cv-note', wrap: true });
-    body.append(this.tvNote);
-
     body.append(this.sectionTitle('Library'));
     this.rescan = ui.create('input', { width: 112, onSubmit: ({ text }) => this.submitRescan(text) });
     body.append(this.labelled('Look for new videos every (seconds)', this.rescan));
@@ -59,6 +48,17 @@ class SettingsPanel {
     this.failuresTitle = this.sectionTitle('Could not read');
     this.failures = ui.create('view', { direction: 'column', gap: 8 });
     body.append(this.failuresTitle).append(this.failures);
+
+    body.append(this.sectionTitle('TVs and media players'));
+    this.tvSharing = ui.create('switch', { onChange: ({ value }) => this.run(service.setTvSharing(value)) });
+    body.append(this.labelled('Share with TVs and media players (DLNA)', this.tvSharing));
+    this.tvName = ui.create('input', {
+      placeholder: 'Corvanto on this computer', width: 176,
+      onSubmit: ({ text }) => this.run(service.setTvName(text.trim())),
+    });
+    body.append(this.labelled('Name TVs show', this.tvName));
+    this.tvNote = ui.create('text', { className: 'cv-note', wrap: true });
+    body.append(this.tvNote);
 
     body.append(this.sectionTitle('On a phone or tablet'));
     this.qrCode = ui.create('image', { className: 'cv-qr-code', width: QR_CODE_SIZE, height: QR_CODE_SIZE, fit: 'contain' });
@@ -147,8 +147,10 @@ class SettingsPanel {
     if (!server) return;
     this.service.tvClients().then((count) => {
       if (this.service.tvServer !== server || !this.open) return;
-      const devices = count === 1 ? '1 device' : formatCount(count) + ' devices';
-      this.tvNote.set({ text: 'TVs see "' + server.name + '". ' + devices + ' browsed it in the last hour.' });
+      let browsed = 'No TV or player has browsed it in the last hour.';
+      if (count === 1) browsed = '1 device browsed it in the last hour.';
+      else if (count > 1) browsed = formatCount(count) + ' devices browsed it in the last hour.';
+      this.tvNote.set({ text: 'TVs see "' + server.name + '". ' + browsed });
     }, (error) => Log.error(error.message));
   }
 

@@ -1,5 +1,9 @@
 #include "LibraryRun.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -142,6 +146,13 @@ NamespacePair::~NamespacePair() {
 std::vector<std::string> NamespacePair::inServer(std::vector<std::string> argv) const {
   argv.insert(argv.begin(), {"/usr/sbin/ip", "netns", "exec", server_});
   return argv;
+}
+
+bool NamespacePair::enterServer() const {
+  const int space = ::open(("/run/netns/" + server_).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool entered = space >= 0 && ::setns(space, CLONE_NEWNET) == 0;
+  if (space >= 0) ::close(space);
+  return entered;
 }
 
 std::vector<std::string> NamespacePair::inClient(std::vector<std::string> argv) const {

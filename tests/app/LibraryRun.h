@@ -74,6 +74,9 @@ class NamespacePair {
   static constexpr const char* kClientInterface = "veth1";
   std::vector<std::string> inServer(std::vector<std::string> argv) const;
   std::vector<std::string> inClient(std::vector<std::string> argv) const;
+  // Moves this process into the server's namespace: whatever it starts from then on (a whole
+  // desktop session with the app) lives there.
+  bool enterServer() const;
 
  private:
   std::string server_;
