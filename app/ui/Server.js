@@ -5,9 +5,12 @@ const FIRST_PORT = 8090;
 const PORTS_TO_TRY = 100;
 const SUBTITLE_FORMATS = ['srt', 'ass', 'ssa', 'vtt', 'sub', 'smi'];
 
+// The two servers load it each on a queue of their own, side by side.
 async function loadRecord(record, folders) {
-  await host.modules.KestiHttpServer.loadTCPServerVideoListInfo(record);
-  await host.modules.KestiMediaServer.loadMediaServerLibrary(record, folders, SUBTITLE_FORMATS);
+  await Promise.all([
+    host.modules.KestiHttpServer.loadTCPServerVideoListInfo(record),
+    host.modules.KestiMediaServer.loadMediaServerLibrary(record, folders, SUBTITLE_FORMATS),
+  ]);
 }
 
 async function listenOn(port) {
@@ -19,8 +22,9 @@ async function listenOn(port) {
 // can start with it rather than half a second after.
 async function startServer(record, folders, fixedPort, willListen = () => {}) {
   const server = host.modules.KestiHttpServer;
-  await loadRecord(record, folders);
+  // The formats first: the web page's library is made once, with the record.
   await server.loadTCPServerSubtitleFileFormats(SUBTITLE_FORMATS);
+  await loadRecord(record, folders);
   if (fixedPort) {
     if (!(await server.checkTCPPortAvailable(fixedPort))) throw new Error('port ' + fixedPort + ' is in use');
     willListen(fixedPort);

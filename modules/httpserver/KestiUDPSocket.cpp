@@ -46,7 +46,9 @@ void KestiUDPSocket::startUDPBroadcastSocketWithPortNum(std::int32_t port,
 }
 
 void KestiUDPSocket::colseSocketUDP(std::int32_t socketNum, const HandleResultBlock& handleResultBlock) {
-  if (socketNum < 1) {
+  // Only the socket this object opened: a number from the script must never close the server's
+  // listening socket or any other descriptor of the process.
+  if (socketNum < 1 || socketNum != currentSocketUDPNum_) {
     reportFailure(handleResultBlock, MediaServiceFailure::NoSuchSocket,
                   "closeUDPBroadcastSocket failed with no exist socket: " + std::to_string(socketNum));
     return;
@@ -56,7 +58,7 @@ void KestiUDPSocket::colseSocketUDP(std::int32_t socketNum, const HandleResultBl
     return;
   }
   socketUDPIsRunning_ = false;
-  if (socketNum == currentSocketUDPNum_) currentSocketUDPNum_ = -1;
+  currentSocketUDPNum_ = -1;
   reportSuccess(handleResultBlock);
 }
 

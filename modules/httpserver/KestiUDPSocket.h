@@ -28,7 +28,8 @@ class KestiUDPSocket {
 
   // Replaces the current socket with a new one whose datagrams go to the low 16 bits of `port`.
   void startUDPBroadcastSocketWithPortNum(std::int32_t port, const HandleResultBlock& handleResultBlock);
-  // Closes the descriptor `socketNum`; an empty block reports nothing.
+  // Closes the socket `socketNum` when it is the one this object opened; any other number is no
+  // socket of its own. An empty block reports nothing.
   void colseSocketUDP(std::int32_t socketNum, const HandleResultBlock& handleResultBlock);
   // Sends the content up to its first zero byte to each address, reporting once per address,
   // in order; an absent address (no text) fails as a send would, and sends nothing.

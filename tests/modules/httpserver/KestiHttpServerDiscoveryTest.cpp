@@ -53,8 +53,8 @@ TEST(KestiHttpServerDiscoveryTest, StartAndCloseThroughTheScriptMethods) {
   EXPECT_THAT(openSocketIdentities(), Not(Contains(firstSocket)));
 
   expectRejection(call(bridge, "closeSocketUDP", {0}), -20, "closeUDPBroadcastSocket failed with no exist socket: 0");
-  expectRejection(call(bridge, "closeSocketUDP", {2147483647}), -21,
-                  "closeUDPBroadcastSocket failed with unknow reason");
+  expectRejection(call(bridge, "closeSocketUDP", {2147483647}), -20,
+                  "closeUDPBroadcastSocket failed with no exist socket: 2147483647");
   EXPECT_EQ(resolvedValue(call(bridge, "closeSocketUDP", {second})), true);
   EXPECT_EQ(resolvedValue(call(bridge, "getSocketUDPNum")), -1);
   EXPECT_EQ(resolvedValue(call(bridge, "getSocketUDPIsRunning")), false);

@@ -142,7 +142,7 @@ TEST(KestiUDPSocketTest, CloseFailures) {
   const std::vector<Case> cases = {
       {0, -20, "closeUDPBroadcastSocket failed with no exist socket: 0"},
       {-1, -20, "closeUDPBroadcastSocket failed with no exist socket: -1"},
-      {INT_MAX, -21, "closeUDPBroadcastSocket failed with unknow reason"},
+      {INT_MAX, -20, "closeUDPBroadcastSocket failed with no exist socket: 2147483647"},
   };
   for (const auto& testCase : cases) {
     Outcomes outcomes;
@@ -172,7 +172,9 @@ TEST(KestiUDPSocketTest, ClosingTheCurrentSocketResetsTheState) {
   EXPECT_THAT(testing::openSocketIdentities(), Not(Contains(identity)));
 }
 
-TEST(KestiUDPSocketTest, ClosingAnotherDescriptorKeepsTheCurrentNumber) {
+// A number that is not this object's socket closes nothing: not another socket of the process,
+// not its own.
+TEST(KestiUDPSocketTest, AnotherDescriptorIsNeverClosed) {
   KestiUDPSocket socket;
   socket.startUDPBroadcastSocketWithPortNum(4000, nullptr);
   const int descriptor = socket.getSocketUDPNum();
@@ -182,11 +184,12 @@ TEST(KestiUDPSocketTest, ClosingAnotherDescriptorKeepsTheCurrentNumber) {
   Outcomes outcomes;
   socket.colseSocketUDP(other, outcomes.block());
   ASSERT_EQ(outcomes.all.size(), 1u);
-  expectSuccess(outcomes.all[0]);
-  EXPECT_FALSE(isOpen(other));
+  expectFailure(outcomes.all[0], -20, "closeUDPBroadcastSocket failed with no exist socket: " + std::to_string(other));
+  EXPECT_TRUE(isOpen(other));
   EXPECT_EQ(socket.getSocketUDPNum(), descriptor);
-  EXPECT_FALSE(socket.getSocketUDPIsRunning());
+  EXPECT_TRUE(socket.getSocketUDPIsRunning());
   EXPECT_TRUE(isOpen(descriptor));
+  ::close(other);
 }
 
 TEST(KestiUDPSocketTest, TeardownClosesTheCurrentSocket) {
