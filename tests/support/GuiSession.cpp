@@ -110,7 +110,9 @@ GuiSession::GuiSession(Options options)
     startDaemon("Xvfb", {"/usr/bin/Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", geometry},
                 report[1]);
     ::close(report[1]);
-    display_ = ":" + readReport(report[0], "Xvfb's display number", 20s);
+    // Appended rather than ":" + ..., which GCC 12 at -O3 misreads as an overlapping copy.
+    display_ = ":";
+    display_ += readReport(report[0], "Xvfb's display number", 20s);
     ::close(report[0]);
 
     if (::pipe2(report, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");

@@ -5,26 +5,30 @@
 namespace corvanto::host::views {
 namespace {
 
-const std::string kUp = "\xEF\x9C\x80";     // U+F700
-const std::string kDown = "\xEF\x9C\x81";   // U+F701
-const std::string kLeft = "\xEF\x9C\x82";   // U+F702
-const std::string kRight = "\xEF\x9C\x83";  // U+F703
+constexpr const char* kUp = "\xEF\x9C\x80";     // U+F700
+constexpr const char* kDown = "\xEF\x9C\x81";   // U+F701
+constexpr const char* kLeft = "\xEF\x9C\x82";   // U+F702
+constexpr const char* kRight = "\xEF\x9C\x83";  // U+F703
 
+// Plain fields: GCC 12 at -O3 takes the strings of aggregates in a parameter list for
+// uninitialised. `expected` is null when the key is not claimed.
 struct FilterCase {
   const char* name;
-  KeyFacts key;
+  unsigned keyCode;
+  std::uint64_t modifierFlags;
+  const char* characters;
   ValidKeys valid;
-  std::optional<std::string> expected;
+  const char* expected;
 };
 
 class KeyFiltering : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(KeyFiltering, ClaimsTheKeysTheListNames) {
   const FilterCase& c = GetParam();
-  const auto event = keyboardEvent(c.key, true, 7, c.valid);
-  ASSERT_EQ(event.has_value(), c.expected.has_value());
+  const auto event = keyboardEvent({c.keyCode, c.modifierFlags, c.characters}, true, 7, c.valid);
+  ASSERT_EQ(event.has_value(), c.expected != nullptr);
   if (event) {
-    EXPECT_EQ(event->key, *c.expected);
+    EXPECT_EQ(event->key, c.expected);
   }
 }
 
@@ -33,29 +37,29 @@ using Keys = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     KeyConversion, KeyFiltering,
     ::testing::Values(
-        FilterCase{"BackspaceWithDelete", {51, 0, "\x7f"}, Keys{"delete"}, "delete"},
-        FilterCase{"BackspaceWithItsCharacterOnly", {51, 0, "\x7f"}, Keys{"\x7f"}, std::nullopt},
-        FilterCase{"TabWithTab", {48, 0, "\t"}, Keys{"Tab"}, "Tab"},
-        FilterCase{"TabWithATabCharacter", {48, 0, "\t"}, Keys{"\t"}, "\t"},
-        FilterCase{"EscapeWithEsc", {53, 0, "\x1b"}, Keys{"Esc"}, "Escape"},
-        FilterCase{"EscapeWithEscape", {53, 0, "\x1b"}, Keys{"Escape"}, "Escape"},
-        FilterCase{"ReturnWithCarriageReturn", {36, 0, "\r"}, Keys{"\r"}, "Enter"},
-        FilterCase{"ReturnWithEnter", {36, 0, "\r"}, Keys{"Enter"}, "Enter"},
-        FilterCase{"ReturnUnlisted", {36, 0, "\r"}, Keys{"a"}, std::nullopt},
-        FilterCase{"KeypadEnterIsNotReturn", {76, 0, "\x03"}, Keys{"Enter"}, std::nullopt},
-        FilterCase{"Up", {126, 0x800000, kUp}, Keys{"ArrowUp"}, "ArrowUp"},
-        FilterCase{"Down", {125, 0x800000, kDown}, Keys{"ArrowDown"}, "ArrowDown"},
-        FilterCase{"Left", {123, 0x800000, kLeft}, Keys{"ArrowLeft"}, "ArrowLeft"},
-        FilterCase{"Right", {124, 0x800000, kRight}, Keys{"ArrowRight"}, "ArrowRight"},
-        FilterCase{"ArrowNotListed", {126, 0, kUp}, Keys{"ArrowDown", "ArrowLeft"}, std::nullopt},
-        FilterCase{"ArrowTextListedItself", {126, 0, kUp}, Keys{kUp}, kUp},
-        FilterCase{"Letter", {0, 0, "a"}, Keys{"a", "b"}, "a"},
-        FilterCase{"LetterNotListed", {11, 0, "b"}, Keys{"a"}, std::nullopt},
-        FilterCase{"AbsentListClaimsNothing", {48, 0, "\t"}, std::nullopt, std::nullopt},
-        FilterCase{"EmptyListClaimsNothing", {53, 0, "\x1b"}, Keys{}, std::nullopt},
-        FilterCase{"EmptyTextIsNeverListed", {10, 0, ""}, Keys{""}, std::nullopt},
-        FilterCase{"EmptyTextOfBackspaceIsDelete", {51, 0, ""}, Keys{"delete"}, "delete"},
-        FilterCase{"TabComesBeforeItsText", {48, 0, "\t"}, Keys{"\t", "Tab"}, "Tab"}),
+        FilterCase{"BackspaceWithDelete", 51, 0, "\x7f", Keys{"delete"}, "delete"},
+        FilterCase{"BackspaceWithItsCharacterOnly", 51, 0, "\x7f", Keys{"\x7f"}, nullptr},
+        FilterCase{"TabWithTab", 48, 0, "\t", Keys{"Tab"}, "Tab"},
+        FilterCase{"TabWithATabCharacter", 48, 0, "\t", Keys{"\t"}, "\t"},
+        FilterCase{"EscapeWithEsc", 53, 0, "\x1b", Keys{"Esc"}, "Escape"},
+        FilterCase{"EscapeWithEscape", 53, 0, "\x1b", Keys{"Escape"}, "Escape"},
+        FilterCase{"ReturnWithCarriageReturn", 36, 0, "\r", Keys{"\r"}, "Enter"},
+        FilterCase{"ReturnWithEnter", 36, 0, "\r", Keys{"Enter"}, "Enter"},
+        FilterCase{"ReturnUnlisted", 36, 0, "\r", Keys{"a"}, nullptr},
+        FilterCase{"KeypadEnterIsNotReturn", 76, 0, "\x03", Keys{"Enter"}, nullptr},
+        FilterCase{"Up", 126, 0x800000, kUp, Keys{"ArrowUp"}, "ArrowUp"},
+        FilterCase{"Down", 125, 0x800000, kDown, Keys{"ArrowDown"}, "ArrowDown"},
+        FilterCase{"Left", 123, 0x800000, kLeft, Keys{"ArrowLeft"}, "ArrowLeft"},
+        FilterCase{"Right", 124, 0x800000, kRight, Keys{"ArrowRight"}, "ArrowRight"},
+        FilterCase{"ArrowNotListed", 126, 0, kUp, Keys{"ArrowDown", "ArrowLeft"}, nullptr},
+        FilterCase{"ArrowTextListedItself", 126, 0, kUp, Keys{kUp}, kUp},
+        FilterCase{"Letter", 0, 0, "a", Keys{"a", "b"}, "a"},
+        FilterCase{"LetterNotListed", 11, 0, "b", Keys{"a"}, nullptr},
+        FilterCase{"AbsentListClaimsNothing", 48, 0, "\t", std::nullopt, nullptr},
+        FilterCase{"EmptyListClaimsNothing", 53, 0, "\x1b", Keys{}, nullptr},
+        FilterCase{"EmptyTextIsNeverListed", 10, 0, "", Keys{""}, nullptr},
+        FilterCase{"EmptyTextOfBackspaceIsDelete", 51, 0, "", Keys{"delete"}, "delete"},
+        FilterCase{"TabComesBeforeItsText", 48, 0, "\t", Keys{"\t", "Tab"}, "Tab"}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
 struct ModifierCase {
