@@ -116,13 +116,14 @@ void MediaServer::stop() {
     g_source_unref(notifyTimer_);
     notifyTimer_ = nullptr;
   }
+  // No new device while the old ones say goodbye.
+  g_signal_handlers_disconnect_by_data(manager_, this);
   for (const auto& device : devices_) gupnp_root_device_set_available(device->root, FALSE);
   GMainContext* context = g_main_context_get_thread_default();
   const gint64 until = g_get_monotonic_time() + kByebyeTime.count();
   while (!devices_.empty() && g_get_monotonic_time() < until) {
     if (!g_main_context_iteration(context, FALSE)) g_usleep(5000);
   }
-  g_signal_handlers_disconnect_by_data(manager_, this);
   devices_.clear();
   g_object_unref(manager_);
   manager_ = nullptr;
