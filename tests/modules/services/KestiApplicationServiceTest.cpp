@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +110,12 @@ TEST_F(DesktopServices, PreviewFileOpensWithTheDefaultApplication) {
   EXPECT_EQ(answers, (std::vector<json>{json::array({"resolved", nullptr}), json::array({"resolved", nullptr}),
                                         rejected("-30", "File not exist at path: " + missing()),
                                         rejected("-32", "preview file: " + blob + " failed")}));
-  EXPECT_EQ(waitForLines(launched(), 2), (std::vector<std::string>{file(), folder()}));
+  // Two launches of their own: they may land in either order.
+  auto opened = waitForLines(launched(), 2);
+  std::sort(opened.begin(), opened.end());
+  auto asked = std::vector<std::string>{file(), folder()};
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(opened, asked);
 }
 
 TEST_F(DesktopServices, OpenURLAnswersWhetherTheLinkWasOpened) {
