@@ -105,7 +105,9 @@ class LibraryWindow {
     this.emptyTitle = ui.create('text', { className: 'cv-empty-title', textAlign: 'center' });
     this.emptyText = ui.create('text', { className: 'cv-empty-text', textAlign: 'center', wrap: true });
     this.emptyButton = makeButton(ui, 'Add folder', ['primary'], () => this.addFolder());
-    this.empty.append(makeSpacer(ui)).append(this.emptyTitle).append(this.emptyText).append(this.emptyButton).append(makeSpacer(ui));
+    this.showHiddenButton = makeButton(ui, 'Show all again', ['primary'], () => this.call(this.service.setHidden([])));
+    this.empty.append(makeSpacer(ui)).append(this.emptyTitle).append(this.emptyText).append(this.emptyButton)
+      .append(this.showHiddenButton).append(makeSpacer(ui));
   }
 
   // What the keys act on depends on what is open: the settings take Escape first.
@@ -187,6 +189,18 @@ class LibraryWindow {
 
   showEmptyState() {
     const folders = this.service.settings.folders;
+    const hidden = this.service.entries.length;
+    this.showHiddenButton.set({ visible: hidden > 0 });
+    if (hidden > 0) {
+      // Every video is there, only hidden: saying the folder holds none would be false.
+      this.emptyTitle.set({ text: 'Every video is hidden' });
+      this.emptyText.set({
+        text: (hidden === 1 ? 'The one video' : 'All ' + formatCount(hidden) + ' videos') +
+          ' of your library ' + (hidden === 1 ? 'is' : 'are') + ' hidden here and from TVs and phones. The files are untouched.',
+      });
+      this.emptyButton.set({ visible: false });
+      return;
+    }
     if (!this.service.scanned) {
       this.emptyTitle.set({ text: 'Looking for videos…' });
       this.emptyText.set({ text: '' });

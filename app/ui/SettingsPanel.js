@@ -42,8 +42,9 @@ class SettingsPanel {
 
     this.hiddenTitle = this.sectionTitle('Hidden videos');
     this.hidden = ui.create('view', { direction: 'column', gap: 4 });
+    this.hiddenMore = ui.create('text', { className: 'cv-note', visible: false });
     this.showAll = makeButton(ui, 'Show all again', ['small'], () => this.run(service.setHidden([])));
-    body.append(this.hiddenTitle).append(this.hidden).append(this.leftAligned(this.showAll));
+    body.append(this.hiddenTitle).append(this.hidden).append(this.hiddenMore).append(this.leftAligned(this.showAll));
 
     this.failuresTitle = this.sectionTitle('Could not read');
     this.failures = ui.create('view', { direction: 'column', gap: 8 });
@@ -195,6 +196,8 @@ class SettingsPanel {
     const hidden = settings.hidden;
     this.hiddenTitle.set({ text: 'Hidden videos (' + formatCount(hidden.length) + ')' });
     this.showAll.set({ visible: hidden.length > 1 });
+    const unlisted = hidden.length - MOST_LISTED;
+    this.hiddenMore.set({ visible: unlisted > 0, text: unlisted > 0 ? 'And ' + plural(unlisted, 'more', 'more') + ' not listed here.' : '' });
     this.replaceRows(this.hidden, hidden.slice(0, MOST_LISTED).map((path) => {
       const row = ui.create('view', { className: 'cv-row', direction: 'row', gap: 8, align: 'center' });
       row.append(ui.create('text', { text: fileNameOf(path), tooltip: path, ellipsize: 'middle', grow: true }));

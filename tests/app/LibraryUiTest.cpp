@@ -400,6 +400,32 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   EXPECT_EQ(waitForLines(launched(), 7).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
   EXPECT_TRUE(fs::exists(autostart));
 
+  // Hiding every video says so, and its button brings them all back.
+  key("super+a");
+  key("BackSpace");
+  EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"].size() == 160; }));
+  session_.xdotool({"mousemove", "0", "0"});
+  std::optional<std::pair<int, int>> showAll;
+  image = waitForScreen([&](const Image& shot) {
+    long sumX = 0, sumY = 0, count = 0;
+    for (int py = 100; py < 700; py += 2) {
+      for (int px = 20; px < 780; px += 2) {
+        if (!isAccent(shot.pixel(left_ + px, top_ + py))) continue;
+        sumX += px;
+        sumY += py;
+        ++count;
+      }
+    }
+    if (count > 100) showAll = std::pair<int, int>(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+    return showAll.has_value();
+  });
+  screen("all-hidden");
+  ASSERT_TRUE(showAll) << "no Show all again button";
+  click(showAll->first, showAll->second);
+  EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"] == json::array(); }));
+  image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(12); });
+  EXPECT_EQ(thumbnails(image), firstCards(12));
+
   // The close button ends the app as the window manager's close does.
   click(kCloseButtonX, kHeaderButtonY);
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
