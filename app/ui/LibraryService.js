@@ -2,9 +2,10 @@
 const PUBLISH_EVERY_MS = 2000;
 
 // The library service: finds the videos of the library folders, serves them, announces the
-// server and offers the library to TVs; rescans on an interval, and at once when the folders change. Listeners hear
-// "library" (the entries changed), "progress" ({done, total, title}, or null when probing ends),
-// "server" (the port or the error changed) and "notices" (what the person must be told changed).
+// server and offers the library to TVs; rescans on an interval, and at once when the folders
+// change. Listeners hear "library" (the entries changed), "progress" ({done, total, title}, or
+// null when probing ends), "server" (the port or the error changed) and "notices" (what the
+// person must be told changed).
 class LibraryService {
   constructor(settings, catalog, serverName) {
     this.settings = settings;
@@ -164,10 +165,6 @@ class LibraryService {
     if (!this.announcer) return;
     await this.announcer.stop();
     this.announcer = null;
-    // The server for TVs as it answered its start ({udn, name, port}), or why it could not start.
-    this.tvServer = null;
-    this.tvServerError = null;
-    this.tvChange = Promise.resolve();
   }
 
   async applyAnnouncing() {
