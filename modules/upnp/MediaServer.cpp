@@ -159,7 +159,7 @@ void MediaServer::addDevice(GUPnPContext* context) {
   gupnp_root_device_set_available(root, TRUE);
   for (const char* type : {kContentDirectory, kConnectionManager, kRegistrar}) {
     GUPnPServiceInfo* info = gupnp_device_info_get_service(GUPNP_DEVICE_INFO(root), type);
-      if (!info) continue;
+    if (!info) continue;
     auto handle = std::make_unique<ServiceHandle>(ServiceHandle{this, type, baseUrl, GUPNP_SERVICE(info)});
     // GUPnP dispatches by the signal's detail: a handler without one is never asked.
     for (const Action& entry : actions()) {
@@ -168,7 +168,7 @@ void MediaServer::addDevice(GUPnPContext* context) {
       g_signal_connect(info, signal.c_str(), G_CALLBACK(&MediaServer::onActionInvoked), handle.get());
     }
     g_signal_connect(info, "query-variable", G_CALLBACK(&MediaServer::onQueryVariable), handle.get());
-      device->services.push_back(std::move(handle));
+    device->services.push_back(std::move(handle));
   }
   devices_.push_back(std::move(device));
 }
