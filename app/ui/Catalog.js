@@ -112,6 +112,7 @@ class Catalog {
       const probe = {
         size: video.size,
         modified: video.modified,
+        fileId: video.fileId,
         width: info.videoWidth,
         height: info.videoHeight,
         duration: info.videoDuration,
@@ -135,19 +136,59 @@ class Catalog {
     Log.error('cannot probe ' + video.path + ': ' + probe.failure + (probe.passing ? ' (will try again)' : ''));
   }
 
+  // A video that went from one path as another appeared with the same file id, size and date
+  // was renamed or moved within the library: the new path keeps its id, probe and thumbnail.
+  // The date tells a rename from a new file given the inode of one just deleted. Answers the
+  // [from, to] pairs.
+  followRenames(videos, absent) {
+    const gone = new Map();
+    const keyOf = ({ fileId, size, modified }) => fileId + '/' + size + '/' + modified;
+    for (const path of absent) {
+      const probe = this.probes[path];
+      if (probe && probe.fileId) gone.set(keyOf(probe), path);
+    }
+    const renamed = [];
+    for (const video of videos) {
+      const from = gone.get(keyOf(video));
+      if (!from || video.path in this.ids) continue;
+      gone.delete(keyOf(video));
+      this.ids[video.path] = this.ids[from];
+      this.probes[video.path] = this.probes[from];
+      delete this.ids[from];
+      delete this.probes[from];
+      this.missing.delete(from);
+      this.reported.delete(from);
+      renamed.push([from, video.path]);
+    }
+    return renamed;
+  }
+
+  // Paths the catalog knows that are not among `videos` and lay in folders that were read.
+  absentPaths(found) {
+    const present = new Set(found.videos.map((video) => video.path));
+    const kept = new Set(found.writing);
+    const unknown = (path) => kept.has(path) || found.unread.some((folder) => path.startsWith(folder + '/'));
+    return Object.keys(this.ids).filter((path) => !present.has(path) && !unknown(path));
+  }
+
   // Probes what needs it and forgets what is gone; `found` is what findVideos answers.
-  // `listener.cached(entries)` hears what needed no probe, `listener.probing(done, total, video)`
+  // `listener.renamed(pairs)` hears the renamed paths first ([from, to]; it may answer a promise
+  // to wait for), `listener.cached(entries)` what needed no probe, `listener.probing(done, total, video)`
   // each step and `listener.probed(entry)` each result. Answers the readable entries in scan
-  // order, the failures with their reasons and whether the thumbnails' disk is full. A failure
-  // that may pass (`passing`: "disk" for a full disk, "changing" for a file that went or changed
-  // while it was read) is not kept, so the next scan probes the file again.
+  // order, the failures with their reasons, whether the thumbnails' disk is full and the renamed
+  // paths. A failure that may pass (`passing`: "disk" for a full disk, "changing" for a file that
+  // went or changed while it was read) is not kept, so the next scan probes the file again.
   async update(found, listener = {}) {
-    const { videos, unread } = found;
+    const { videos } = found;
     const entries = [];
     const pending = [];
     const thumbnails = await this.existingThumbnails();
+    const renamed = this.followRenames(videos, this.absentPaths(found));
+    if (renamed.length > 0 && listener.renamed) await listener.renamed(renamed);
     for (const video of videos) {
       const entry = { video, id: this.idFor(video.path), probe: this.cachedProbe(video, thumbnails) };
+      // Probes kept by earlier versions lack the file id that tells a rename.
+      if (entry.probe) entry.probe.fileId = video.fileId;
       (entry.probe ? entries : pending).push(entry);
     }
     if (listener.cached) listener.cached(entries.filter((entry) => !entry.probe.failure));
@@ -162,7 +203,7 @@ class Catalog {
       if (listener.probed && !entry.probe.failure) listener.probed(entry);
     }
     Log.endProgress();
-    await this.forgetRemoved(videos, unread, thumbnails);
+    await this.forgetRemoved(this.absentPaths(found), thumbnails);
     await this.save();
     const order = new Map(videos.map((video, index) => [video.path, index]));
     entries.sort((a, b) => order.get(a.video.path) - order.get(b.video.path));
@@ -177,20 +218,16 @@ class Catalog {
       failures.push({ path: entry.video.path, reason: entry.probe.failure, passing: entry.probe.passing });
     }
     const diskFull = failures.some((failure) => failure.passing === 'disk');
-    return { entries: entries.filter((entry) => !entry.probe.failure), failures, diskFull };
+    return { entries: entries.filter((entry) => !entry.probe.failure), failures, diskFull, renamed };
   }
 
   // What is gone from a folder that was read leaves the library: its probe at once, its id and
   // thumbnail once it has been missing for a few scans (a file moved out and back keeps them).
   // What lay in a folder that could not be read (a disk not mounted) is kept as it is.
-  async forgetRemoved(videos, unread, thumbnails) {
-    const present = new Set(videos.map((video) => video.path));
-    const unknown = (path) => unread.some((folder) => path.startsWith(folder + '/'));
-    for (const path of Object.keys(this.ids)) {
-      if (present.has(path) || unknown(path)) {
-        this.missing.delete(path);
-        continue;
-      }
+  async forgetRemoved(absent, thumbnails) {
+    const gone = new Set(absent);
+    for (const path of this.missing.keys()) if (!gone.has(path)) this.missing.delete(path);
+    for (const path of absent) {
       const scans = (this.missing.get(path) || 0) + 1;
       delete this.probes[path];
       this.reported.delete(path);

@@ -30,6 +30,13 @@ function plural(count, one, many) {
   return formatCount(count) + ' ' + (count === 1 ? one : many);
 }
 
+// How often something repeats: "every 10 minutes", "every 45 seconds".
+function everyText(seconds) {
+  if (seconds % 3600 === 0) return seconds === 3600 ? 'every hour' : 'every ' + plural(seconds / 3600, 'hour', 'hours');
+  if (seconds % 60 === 0) return seconds === 60 ? 'every minute' : 'every ' + plural(seconds / 60, 'minute', 'minutes');
+  return 'every ' + plural(seconds, 'second', 'seconds');
+}
+
 // Named by the shorter side, so a portrait phone video of 1080×1920 is 1080p too.
 function resolutionBadge(width, height) {
   const lines = Math.min(Number(width) || 0, Number(height) || 0);

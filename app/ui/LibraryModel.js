@@ -60,10 +60,24 @@ class LibraryModel {
     this.anchor = null;
   }
 
-  setEntries(entries) {
+  // `calm` (during a scan): the items shown keep their places and those that arrive join at the
+  // end, so nothing moves under the pointer; the order is made whole by the next call without it.
+  setEntries(entries, calm = false) {
     this.all = entries.map(itemOf);
-    this.sorted = null;
+    if (calm && this.sorted) {
+      const byPath = new Map(this.all.map((item) => [item.path, item]));
+      const kept = this.sorted.filter((item) => byPath.has(item.path)).map((item) => byPath.get(item.path));
+      const placed = new Set(kept.map((item) => item.path));
+      this.sorted = kept.concat(this.inOrder(this.all.filter((item) => !placed.has(item.path))));
+    } else {
+      this.sorted = null;
+    }
     this.refresh();
+  }
+
+  inOrder(items) {
+    const order = ORDERS[this.sort];
+    return items.sort((a, b) => order(a, b) || compareTitles(a, b) || (a.path < b.path ? -1 : 1));
   }
 
   setQuery(query) {
@@ -79,10 +93,7 @@ class LibraryModel {
 
   refresh() {
     // Sorted once per library and order: typing a search only filters.
-    if (!this.sorted) {
-      const order = ORDERS[this.sort];
-      this.sorted = this.all.slice().sort((a, b) => order(a, b) || compareTitles(a, b) || (a.path < b.path ? -1 : 1));
-    }
+    if (!this.sorted) this.sorted = this.inOrder(this.all.slice());
     const words = searchKeyOf(this.query).split(/\s+/).filter(Boolean);
     const matching = words.length === 0 ? this.sorted : this.sorted.filter((item) => words.every((word) => item.searchKey.includes(word)));
     this.shown = matching;

@@ -1,9 +1,12 @@
 // During a scan the server follows the videos read so far, loading the record at most this often.
 const PUBLISH_EVERY_MS = 2000;
+// Unless the person chose otherwise: where every folder is watched, the rescan is a safety net.
+const WATCHED_RESCAN_SECONDS = 600;
+const UNWATCHED_RESCAN_SECONDS = 60;
 
 // The library service: finds the videos of the library folders, serves them, announces the
-// server and offers the library to TVs; rescans on an interval, and at once when the folders
-// change. Listeners hear "library" (the entries changed), "progress" ({done, total, title}, or
+// server and offers the library to TVs; watches the folders, rescans at once when they change
+// or the settings do, and on an interval too. Listeners hear "library" (the entries changed), "progress" ({done, total, title}, or
 // null when probing ends), "server" (the port or the error changed) and "notices" (what the
 // person must be told changed).
 class LibraryService {
@@ -33,6 +36,12 @@ class LibraryService {
     this.scan = null;
     this.scanAgain = false;
     this.timer = null;
+    this.timerSeconds = null;
+    // Whether the folders are watched yet; those whose changes may go unseen ({path, reason}),
+    // and the files still being written, which wait for their writers.
+    this.watching = false;
+    this.unwatched = [];
+    this.writing = new Set();
     // key -> text, in the order they came.
     this.notices = new Map();
   }
@@ -70,7 +79,8 @@ class LibraryService {
   }
 
   // Answers once the server holds this record, also when the same record is still on its way.
-  publish(record) {
+  // A change is said (`told`) once the first scan has ended.
+  publish(record, told = this.scanned) {
     this.cancelPublishing();
     const text = JSON.stringify(record);
     // TVs see the folders themselves: a folder added with no video yet changes what they see.
@@ -81,6 +91,7 @@ class LibraryService {
       this.publishedAt = Date.now();
       this.loading = loadRecord(record, this.settings.folders).then(() => {
         this.served = record.items.length;
+        if (told) Log.info('Library changed: serving ' + record.items.length + ' videos');
         this.emit('server');
       });
     }
@@ -108,6 +119,10 @@ class LibraryService {
     host.modules.Storage.constants.notices.forEach((text, index) => this.addNotice('storage' + index, text));
     this.entries = this.catalog.storedEntries();
     this.emit('library');
+    host.addListener('FolderWatch', 'FoldersChanged', ({ changed, writing }) => {
+      this.writing = new Set(writing);
+      if (changed) this.rescan();
+    });
     const firstScan = this.rescan();
     await this.startServer();
     await this.applyAnnouncing();
@@ -212,9 +227,54 @@ class LibraryService {
     return this.tvServer ? host.modules.KestiMediaServer.mediaServerClients() : 0;
   }
 
+  // The seconds between rescans: the person's choice, else long where every folder is watched.
+  get rescanSeconds() {
+    const chosen = this.settings.rescanChoice;
+    if (chosen) return chosen;
+    return this.watching && this.unwatched.length === 0 ? WATCHED_RESCAN_SECONDS : UNWATCHED_RESCAN_SECONDS;
+  }
+
   scheduleRescans() {
     if (this.timer) clearInterval(this.timer);
-    this.timer = setInterval(() => this.rescan(), this.settings.rescanSeconds * 1000);
+    this.timerSeconds = this.rescanSeconds;
+    this.timer = setInterval(() => this.rescan(), this.timerSeconds * 1000);
+  }
+
+  // Watches the folders a scan read. A folder watched only now may have changed since it was
+  // read: answers whether to read them again.
+  async watchFolders(folders) {
+    let answer;
+    try {
+      answer = await host.modules.FolderWatch.watchFolders(folders);
+    } catch (error) {
+      answer = { added: 0, periodic: folders.map((path) => ({ path, reason: 'error', message: error.message })) };
+    }
+    const unwatched = this.libraryFoldersOf(answer.periodic);
+    const said = JSON.stringify(this.unwatched);
+    this.watching = true;
+    this.unwatched = unwatched;
+    if (JSON.stringify(unwatched) !== said) {
+      for (const { path, reason } of unwatched) {
+        Log.info('Checking ' + path + ' ' + everyText(this.rescanSeconds) + ' for new videos: ' + reason);
+      }
+      this.emit('server');
+    }
+    if (this.timer && this.timerSeconds !== this.rescanSeconds) this.scheduleRescans();
+    return answer.added > 0;
+  }
+
+  // The library folders that hold folders whose changes may go unseen, each with the reason in
+  // plain words (the first one found).
+  libraryFoldersOf(periodic) {
+    const reasons = new Map();
+    for (const { path, reason, message } of periodic) {
+      const folder = this.settings.folders.find((each) => path === each || path.startsWith(each + '/')) || path;
+      if (reasons.has(folder)) continue;
+      if (reason === 'limit') reasons.set(folder, "the system's limit of watched folders is reached");
+      else if (reason === 'network') reasons.set(folder, 'it is on the network, where changes made by other computers go untold');
+      else reasons.set(folder, 'it cannot be watched (' + message + ')');
+    }
+    return [...reasons].map(([path, reason]) => ({ path, reason }));
   }
 
   // One scan at a time; a request during a scan runs one more scan after it.
@@ -238,10 +298,11 @@ class LibraryService {
   }
 
   async scanOnce() {
-    const before = this.publishedText;
     const firstScan = !this.scanned;
-    const found = await findVideos(this.settings.folders);
+    const found = await findVideos(this.settings.folders, this.writing);
+    if (await this.watchFolders(found.folders)) this.scanAgain = true;
     const result = await this.catalog.update(found, {
+      renamed: (pairs) => this.keepHiddenAcrossRenames(pairs),
       cached: (entries) => {
         this.entries = entries;
         this.emit('library');
@@ -264,10 +325,15 @@ class LibraryService {
     this.scanned = true;
     this.emit('progress', null);
     this.emit('library');
-    const record = this.record();
-    await this.publish(record);
-    // The first scan is announced by the "Serving" line.
-    if (!firstScan && JSON.stringify(record) !== before) Log.info('Library changed: serving ' + record.items.length + ' videos');
+    // The first scan is told by the "Serving" line.
+    await this.publish(this.record(), !firstScan);
+  }
+
+  // A hidden video stays hidden under its new name.
+  async keepHiddenAcrossRenames(pairs) {
+    const moved = new Map(pairs);
+    const hidden = this.settings.hidden;
+    if (hidden.some((path) => moved.has(path))) await this.settings.update({ hidden: hidden.map((path) => moved.get(path) || path) });
   }
 
   async setFolders(folders) {

@@ -4,8 +4,9 @@
 // else reaches the window and arrives as KestiKeyBoard events.
 const SORT_LABELS = [['name', 'Name'], ['added', 'Date added'], ['duration', 'Duration'], ['size', 'Size']];
 const SEARCH_KEYS = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.,\'"&()!?'];
-// Redrawing the grid for every probe of a large scan would keep the window busy.
-const LIBRARY_REDRAW_MS = 250;
+// Redrawing the grid for every probe of a large scan would keep the window busy, and cards that
+// arrive more often than this would jump under the pointer.
+const LIBRARY_REDRAW_MS = 1000;
 const MENU = [
   { id: 'play', title: 'Play', enabled: true },
   { id: 'reveal', title: 'Show in Files', enabled: true },
@@ -169,7 +170,7 @@ class LibraryWindow {
     const wait = this.progress ? LIBRARY_REDRAW_MS : 0;
     this.redrawTimer = setTimeout(() => {
       this.redrawTimer = null;
-      this.model.setEntries(this.service.visibleEntries());
+      this.model.setEntries(this.service.visibleEntries(), this.progress !== null);
       this.showLibrary();
       this.settings.refresh();
     }, wait);

@@ -1,7 +1,6 @@
 // The settings: what Storage keeps under "settings", with the command line (host.argv) over it
 // for this run. Every change is written at once.
 const SETTINGS_KEY = 'settings';
-const DEFAULT_RESCAN_SECONDS = 60;
 const SORT_ORDERS = ['name', 'added', 'duration', 'size'];
 
 // The JSON object kept under the key; {} when there is none or it is not one.
@@ -105,9 +104,10 @@ class Settings {
     return typeof this.stored.tvName === 'string' ? this.stored.tvName : '';
   }
 
-  get rescanSeconds() {
+  // The seconds between rescans the person chose; null leaves them to the library service.
+  get rescanChoice() {
     if (this.arguments.rescanSeconds) return this.arguments.rescanSeconds;
-    return this.stored.rescanSeconds > 0 ? this.stored.rescanSeconds : DEFAULT_RESCAN_SECONDS;
+    return this.stored.rescanSeconds > 0 ? this.stored.rescanSeconds : null;
   }
 
   // null: the first free port from 8090 up.

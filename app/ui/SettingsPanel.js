@@ -37,6 +37,8 @@ class SettingsPanel {
     body.append(this.labelled('Look for new videos every (seconds)', this.rescan));
     this.rescanNote = ui.create('text', { className: 'cv-note', wrap: true, visible: false });
     body.append(this.rescanNote);
+    this.watchNote = ui.create('text', { className: 'cv-note', wrap: true, visible: false });
+    body.append(this.watchNote);
     this.login = ui.create('switch', { onChange: ({ value }) => this.run(this.setStartAtLogin(value)) });
     body.append(this.labelled('Start at login', this.login));
 
@@ -135,6 +137,20 @@ class SettingsPanel {
     this.run(this.service.setRescanSeconds(seconds));
   }
 
+  // Whether new videos show at once, or which folders wait for the next rescan and why.
+  refreshWatching() {
+    const service = this.service;
+    if (!service.watching) {
+      this.watchNote.set({ visible: false });
+      return;
+    }
+    const every = everyText(service.rescanSeconds);
+    const text = service.unwatched.length === 0
+      ? 'New videos show as soon as they are in a library folder; every folder is also read again ' + every + '.'
+      : service.unwatched.map(({ path, reason }) => path + ' is checked for new videos ' + every + ', as ' + reason + '.').join('\n');
+    this.watchNote.set({ text, visible: true });
+  }
+
   // Whether TVs find the library, under which name, and how many of them browsed it lately.
   refreshTvSharing() {
     const settings = this.service.settings;
@@ -190,7 +206,8 @@ class SettingsPanel {
         ? 'The server could not start: ' + this.service.serverError
         : this.service.port === null ? '' : 'Serving on port ' + this.service.port + '. Empty means the first free port from 8090.',
     });
-    this.rescan.set({ value: String(settings.rescanSeconds) });
+    this.rescan.set({ value: String(this.service.rescanSeconds) });
+    this.refreshWatching();
     this.refreshTvSharing();
 
     const hidden = settings.hidden;

@@ -60,5 +60,16 @@ model.selectAll();
 model.setQuery('');
 expect('select all takes only what is shown', model.selected.size, 2);
 
+// During a scan, arrivals join at the end and nothing shown moves; the order is whole again after.
+const scanned = new LibraryModel('name');
+const clip = (title) => entry(title, 10, 10, 1);
+scanned.setEntries([clip('b'), clip('d')]);
+scanned.setEntries([clip('a'), clip('b'), clip('c'), clip('d'), clip('e')], true);
+expect('arrivals join at the end', scanned.shown.map((item) => item.title), ['b', 'd', 'a', 'c', 'e']);
+scanned.setEntries([clip('a'), clip('c'), clip('d'), clip('e')], true);
+expect('what leaves leaves', scanned.shown.map((item) => item.title), ['d', 'a', 'c', 'e']);
+scanned.setEntries([clip('a'), clip('c'), clip('d'), clip('e')]);
+expect('in order once the scan ends', scanned.shown.map((item) => item.title), ['a', 'c', 'd', 'e']);
+
 console.log(failures.length === 0 ? 'ok' : failures.join('\n'));
 host.exit(failures.length === 0 ? 0 : 1);
