@@ -175,8 +175,8 @@ class Catalog {
   // `listener.renamed(pairs)` hears the renamed paths first ([from, to]; it may answer a promise
   // to wait for), `listener.cached(entries)` what needed no probe, `listener.probing(done, total, video)`
   // each step and `listener.probed(entry)` each result. Answers the readable entries in scan
-  // order, the failures with their reasons, whether the thumbnails' disk is full and the renamed
-  // paths. A failure that may pass (`passing`: "disk" for a full disk, "changing" for a file that
+  // order, the failures with their reasons, whether the thumbnails' disk is full, the renamed
+  // paths and a promise of the catalog's save. A failure that may pass (`passing`: "disk" for a full disk, "changing" for a file that
   // went or changed while it was read) is not kept, so the next scan probes the file again.
   async update(found, listener = {}) {
     const { videos } = found;
@@ -204,7 +204,8 @@ class Catalog {
     }
     Log.endProgress();
     await this.forgetRemoved(this.absentPaths(found), thumbnails);
-    await this.save();
+    // Clients need not wait for the disk: the caller waits for `saved` once they are served.
+    const saved = this.save();
     const order = new Map(videos.map((video, index) => [video.path, index]));
     entries.sort((a, b) => order.get(a.video.path) - order.get(b.video.path));
     const failures = [];
@@ -218,7 +219,7 @@ class Catalog {
       failures.push({ path: entry.video.path, reason: entry.probe.failure, passing: entry.probe.passing });
     }
     const diskFull = failures.some((failure) => failure.passing === 'disk');
-    return { entries: entries.filter((entry) => !entry.probe.failure), failures, diskFull, renamed };
+    return { entries: entries.filter((entry) => !entry.probe.failure), failures, diskFull, renamed, saved };
   }
 
   // What is gone from a folder that was read leaves the library: its probe at once, its id and

@@ -1,5 +1,7 @@
 // During a scan the server follows the videos read so far, loading the record at most this often.
 const PUBLISH_EVERY_MS = 2000;
+// Scans that end this soon after a load (a copy of many files) wait this long since it.
+const CHANGES_EVERY_MS = 1000;
 // Unless the person chose otherwise: where every folder is watched, the rescan is a safety net.
 const WATCHED_RESCAN_SECONDS = 600;
 const UNWATCHED_RESCAN_SECONDS = 60;
@@ -22,6 +24,7 @@ class LibraryService {
     this.publishedFolders = null;
     this.publishedAt = 0;
     this.publishTimer = null;
+    this.publishDue = 0;
     this.loading = Promise.resolve();
     this.failures = [];
     this.scanned = false;
@@ -98,15 +101,18 @@ class LibraryService {
     return this.loading;
   }
 
-  // Loads what has been read so far once the last load is old enough: clients see a first
-  // scan grow rather than an empty library until it ends.
-  publishSoon() {
-    if (this.publishTimer || this.port === null) return;
-    const wait = Math.max(0, this.publishedAt + PUBLISH_EVERY_MS - Date.now());
+  // Loads what has been read so far once the last load is `every` milliseconds old: clients see
+  // a first scan grow rather than an empty library until it ends. The server takes the record
+  // before it listens too, so a change found while it starts is not lost.
+  publishSoon(every = PUBLISH_EVERY_MS) {
+    const due = this.publishedAt + every;
+    if (this.publishTimer && this.publishDue <= due) return;
+    this.cancelPublishing();
+    this.publishDue = due;
     this.publishTimer = setTimeout(() => {
       this.publishTimer = null;
       this.publish(this.record()).catch((error) => Log.error('cannot load the record: ' + error.message));
-    }, wait);
+    }, Math.max(0, due - Date.now()));
   }
 
   cancelPublishing() {
@@ -325,8 +331,11 @@ class LibraryService {
     this.scanned = true;
     this.emit('progress', null);
     this.emit('library');
-    // The first scan is told by the "Serving" line.
-    await this.publish(this.record(), !firstScan);
+    // The first scan is told by the "Serving" line. A change after a calm is served at once;
+    // scans that follow each other closely (a copy of many files) load the record once a second.
+    if (firstScan || Date.now() - this.publishedAt >= CHANGES_EVERY_MS) await this.publish(this.record(), !firstScan);
+    else this.publishSoon(CHANGES_EVERY_MS);
+    await result.saved;
   }
 
   // A hidden video stays hidden under its new name.

@@ -166,8 +166,9 @@ class LibraryWindow {
 
   libraryChanged() {
     if (this.redrawTimer) return;
-    // Only a scan waits: a cached library and the user's own changes show at once.
-    const wait = this.progress ? LIBRARY_REDRAW_MS : 0;
+    // Only a scan waits, and only once there are cards to keep in place: a cached library, the
+    // first cards and the user's own changes show at once.
+    const wait = this.progress && this.model.all.length > 0 ? LIBRARY_REDRAW_MS : 0;
     this.redrawTimer = setTimeout(() => {
       this.redrawTimer = null;
       this.model.setEntries(this.service.visibleEntries(), this.progress !== null);

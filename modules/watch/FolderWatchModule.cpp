@@ -17,6 +17,10 @@ namespace {
 using foundation::FolderWatcher;
 using Change = FolderWatcher::Change;
 
+// Changes are told at most this often: soon enough to feel at once, and a copy of hundreds of
+// files is a few dozen events, which the script's one-scan-at-a-time turns into a few rescans.
+constexpr std::chrono::milliseconds kTellingInterval{50};
+
 // Browsers and download tools write under these names and rename the file once it is whole.
 constexpr std::array<std::string_view, 5> kPartialSuffixes = {".part", ".crdownload", ".download", ".!qb", ".tmp"};
 
@@ -62,7 +66,7 @@ host::Value FolderWatchModule::watchFolders(const std::vector<std::string>& fold
   std::error_code error;
   if (!watcher_) {
     watcher_ = FolderWatcher::make([this](std::vector<FolderWatcher::Event> events) { handleChanges(std::move(events)); },
-                                   {}, &error);
+                                   kTellingInterval, &error);
   }
   if (!watcher_) {
     // Out of watchers altogether: the same limit, in other words.

@@ -54,7 +54,8 @@ bool isInside(const std::string& path, const std::string& mountPoint) {
 
 }  // namespace
 
-std::unique_ptr<FolderWatcher> FolderWatcher::make(Handler handler, Timing timing, std::error_code* error) {
+std::unique_ptr<FolderWatcher> FolderWatcher::make(Handler handler, std::chrono::milliseconds interval,
+                                                   std::error_code* error) {
   const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (descriptor < 0) {
     if (error) *error = std::error_code(errno, std::generic_category());
@@ -66,11 +67,11 @@ std::unique_ptr<FolderWatcher> FolderWatcher::make(Handler handler, Timing timin
     ::close(descriptor);
     return nullptr;
   }
-  return std::unique_ptr<FolderWatcher>(new FolderWatcher(descriptor, wake, std::move(handler), timing));
+  return std::unique_ptr<FolderWatcher>(new FolderWatcher(descriptor, wake, std::move(handler), interval));
 }
 
-FolderWatcher::FolderWatcher(int descriptor, int wakeDescriptor, Handler handler, Timing timing)
-    : descriptor_(descriptor), wakeDescriptor_(wakeDescriptor), handler_(std::move(handler)), timing_(timing) {
+FolderWatcher::FolderWatcher(int descriptor, int wakeDescriptor, Handler handler, std::chrono::milliseconds interval)
+    : descriptor_(descriptor), wakeDescriptor_(wakeDescriptor), handler_(std::move(handler)), interval_(interval) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -147,31 +148,21 @@ bool FolderWatcher::isOnNetwork(const std::string& folder) {
 void FolderWatcher::run() {
   using Clock = std::chrono::steady_clock;
   std::vector<Event> batch;
-  Clock::time_point first;
-  Clock::time_point last;
+  Clock::time_point sent = Clock::now() - interval_;
   for (;;) {
     int timeout = -1;
     if (!batch.empty()) {
-      const auto due = std::min(last + timing_.quiet, first + timing_.longest);
-      timeout = static_cast<int>(
-          std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count()));
+      timeout = static_cast<int>(std::max<std::int64_t>(
+          0, std::chrono::ceil<std::chrono::milliseconds>(sent + interval_ - Clock::now()).count()));
     }
     std::array<pollfd, 2> descriptors{{{descriptor_, POLLIN, 0}, {wakeDescriptor_, POLLIN, 0}}};
     const int ready = ::poll(descriptors.data(), descriptors.size(), timeout);
     if (ready < 0 && errno != EINTR) return;
     if (descriptors[1].revents != 0) return;
-    if (descriptors[0].revents != 0) {
-      const bool wasEmpty = batch.empty();
-      if (!readEvents(batch)) return;
-      if (!batch.empty()) {
-        last = Clock::now();
-        if (wasEmpty) first = last;
-      }
-      continue;
-    }
-    if (ready == 0 && !batch.empty()) {
-      handler_(std::exchange(batch, {}));
-    }
+    if (descriptors[0].revents != 0 && !readEvents(batch)) return;
+    if (batch.empty() || Clock::now() < sent + interval_) continue;
+    sent = Clock::now();
+    handler_(std::exchange(batch, {}));
   }
 }
 

@@ -13,8 +13,8 @@
 namespace corvanto::foundation {
 
 // Reports what changes inside folders, through inotify: each folder alone, not the folders below
-// it. Changes come in batches on the watcher's own thread, once they have been quiet for a
-// moment or have waited long enough: a copy of hundreds of files is a few batches, not hundreds.
+// it. Changes come in batches on the watcher's own thread, at most one batch an interval: a
+// change after a calm at once, and a copy of hundreds of files as a few batches, not hundreds.
 class FolderWatcher {
  public:
   enum class Change {
@@ -37,13 +37,9 @@ class FolderWatcher {
   };
   using Handler = std::function<void(std::vector<Event>)>;
 
-  struct Timing {
-    std::chrono::milliseconds quiet{150};
-    std::chrono::milliseconds longest{500};
-  };
-
   // Absent when the system gives no watcher (too many of them already): `error` says why.
-  static std::unique_ptr<FolderWatcher> make(Handler handler, Timing timing, std::error_code* error);
+  static std::unique_ptr<FolderWatcher> make(Handler handler, std::chrono::milliseconds interval,
+                                             std::error_code* error);
   // Stops the thread; the handler is not called after this returns.
   ~FolderWatcher();
   FolderWatcher(const FolderWatcher&) = delete;
@@ -60,7 +56,7 @@ class FolderWatcher {
   static bool isOnNetwork(const std::string& folder);
 
  private:
-  FolderWatcher(int descriptor, int wakeDescriptor, Handler handler, Timing timing);
+  FolderWatcher(int descriptor, int wakeDescriptor, Handler handler, std::chrono::milliseconds interval);
   void run();
   // Reads what the kernel queued; false once the descriptor fails.
   bool readEvents(std::vector<Event>& batch);
@@ -68,7 +64,7 @@ class FolderWatcher {
   const int descriptor_;
   const int wakeDescriptor_;
   const Handler handler_;
-  const Timing timing_;
+  const std::chrono::milliseconds interval_;
   mutable std::mutex mutex_;
   std::map<int, std::string> folderOf_;
   std::map<std::string, int> watchOf_;

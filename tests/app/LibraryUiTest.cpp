@@ -77,11 +77,12 @@ class LibraryUi : public ::testing::Test {
     fs::create_directories(screenshots());
   }
 
-  std::unique_ptr<Subprocess> start(std::map<std::string, std::string> extra = {}) {
+  std::unique_ptr<Subprocess> start(std::map<std::string, std::string> extra = {}, std::vector<std::string> folders = {}) {
     auto environment = environment_;
     for (auto& [name, value] : extra) environment[name] = value;
-    auto corvanto = std::make_unique<Subprocess>(std::vector<std::string>{CORVANTO_EXECUTABLE, "--", "--no-announce", "--no-upnp"},
-                                                 environment);
+    std::vector<std::string> argv = {CORVANTO_EXECUTABLE, "--", "--no-announce", "--no-upnp"};
+    argv.insert(argv.end(), folders.begin(), folders.end());
+    auto corvanto = std::make_unique<Subprocess>(argv, environment);
     const auto window = session_.waitForWindow(corvanto->pid());
     EXPECT_TRUE(window);
     if (!window) return corvanto;
@@ -429,6 +430,26 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   // The close button ends the app as the window manager's close does.
   click(kCloseButtonX, kHeaderButtonY);
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
+}
+
+// A video copied into a library folder while the window is open joins the grid once, when whole.
+TEST_F(LibraryUi, AVideoCopiedInJoinsTheGrid) {
+  const fs::path folder = session_.scratch() / "Watched";
+  fs::create_directories(folder);
+  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
+                                "-t", "1", "-pix_fmt", "yuv420p", (session_.scratch() / "clip.mp4").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::copy_file(session_.scratch() / "clip.mp4", folder / "One.mp4");
+  auto corvanto = start({}, {folder.string()});
+  Image image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); });
+  ASSERT_EQ(thumbnails(image), firstCards(1));
+
+  // Well before the first rescan, were the folder not watched.
+  fs::copy_file(session_.scratch() / "clip.mp4", folder / "Two.mp4");
+  image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(2); }, 30s);
+  screen("copied-in");
+  EXPECT_EQ(thumbnails(image), firstCards(2));
+  stop(std::move(corvanto));
 }
 
 }  // namespace

@@ -144,12 +144,15 @@ TEST_F(FolderWatchTest, WhatLeavesOrArrivesChangesTheFolder) {
 TEST_F(FolderWatchTest, ABurstOfFilesIsAFewEventsNotOneAFile) {
   const fs::path folder = root_.path();
   watch({folder});
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 300; ++i) Writer(folder / ("clip" + std::to_string(i) + ".mp4")).write("bytes");
   // Told after every file of the burst.
   Writer sentinel(folder / "sentinel.mp4");
   sentinel.write("bytes");
   ASSERT_TRUE(waitForEvent([&](const Value& event) { return isWriting(event, folder / "sentinel.mp4"); }));
-  EXPECT_LE(events().size(), 10u);
+  // At most one event in each telling interval (50 ms) the burst lasted, however slow the machine.
+  const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LE(events().size(), 2u + std::size_t(lasted / 50ms)) << lasted.count() << " ms";
 }
 
 TEST_F(FolderWatchTest, WatchingFollowsTheListAndSaysWhatCannotBeWatched) {
