@@ -173,11 +173,12 @@ class Catalog {
 
   // Probes what needs it and forgets what is gone; `found` is what findVideos answers.
   // `listener.renamed(pairs)` hears the renamed paths first ([from, to]; it may answer a promise
-  // to wait for), `listener.cached(entries)` what needed no probe, `listener.probing(done, total, video)`
-  // each step and `listener.probed(entry)` each result. Answers the readable entries in scan
-  // order, the failures with their reasons, whether the thumbnails' disk is full, the renamed
-  // paths and a promise of the catalog's save. A failure that may pass (`passing`: "disk" for a full disk, "changing" for a file that
-  // went or changed while it was read) is not kept, so the next scan probes the file again.
+  // to wait for), `listener.cached(entries)` what needed no probe, `listener.probing(done,
+  // total, video)` each step and `listener.probed(entry)` each result. Answers the readable
+  // entries in scan order, the failures with their reasons, whether the thumbnails' disk is
+  // full, the renamed paths and a promise of the catalog's save. A failure that may pass
+  // (`passing`: "disk" for a full disk, "changing" for a file that went or changed while it was
+  // read) is not kept, so the next scan probes the file again.
   async update(found, listener = {}) {
     const { videos } = found;
     const entries = [];

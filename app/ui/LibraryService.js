@@ -8,9 +8,9 @@ const UNWATCHED_RESCAN_SECONDS = 60;
 
 // The library service: finds the videos of the library folders, serves them, announces the
 // server and offers the library to TVs; watches the folders, rescans at once when they change
-// or the settings do, and on an interval too. Listeners hear "library" (the entries changed), "progress" ({done, total, title}, or
-// null when probing ends), "server" (the port or the error changed) and "notices" (what the
-// person must be told changed).
+// or the settings do, and on an interval too. Listeners hear "library" (the entries changed),
+// "progress" ({done, total, title}, or null when probing ends), "server" (the port, the error
+// or the watching changed) and "notices" (what the person must be told changed).
 class LibraryService {
   constructor(settings, catalog, serverName) {
     this.settings = settings;

@@ -41,6 +41,21 @@ struct WatchedRun {
   Subprocess corvanto;
 };
 
+// A library of one video, "first", served by a watched run.
+class WatchedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    copyVideo(library / "first.mp4");
+    run = std::make_unique<WatchedRun>(root, library);
+    port = waitUntilServing(run->corvanto, 1);
+  }
+
+  TempDirectory root;
+  const fs::path library = root.path() / "library";
+  std::unique_ptr<WatchedRun> run;
+  int port = 0;
+};
+
 const json* itemTitled(const json& record, const std::string& title) {
   for (const auto& item : record["items"]) {
     if (item["title"] == title) return &item;
@@ -55,12 +70,7 @@ std::string fixtureBytes() {
 
 // The clip is written with its index first, so a part of it already reads as a shorter video:
 // only the watching keeps it out until the writer is done.
-TEST(LibraryWatch, AVideoWrittenInPiecesAppearsOnceWhole) {
-  TempDirectory root;
-  const fs::path library = root.path() / "library";
-  copyVideo(library / "first.mp4");
-  WatchedRun run(root, library);
-  const int port = waitUntilServing(run.corvanto, 1);
+TEST_F(WatchedLibrary, AVideoWrittenInPiecesAppearsOnceWhole) {
 
   const std::string bytes = fixtureBytes();
   {
@@ -74,33 +84,28 @@ TEST(LibraryWatch, AVideoWrittenInPiecesAppearsOnceWhole) {
       EXPECT_EQ(itemTitled(list(port), "copied"), nullptr) << "listed while written, after piece " << piece;
     }
   }
-  ASSERT_TRUE(run.changes(2)) << run.corvanto.err();
+  ASSERT_TRUE(run->changes(2)) << run->corvanto.err();
   const json record = list(port);
   ASSERT_EQ(titles(record), (std::vector<std::string>{"copied", "first"}));
   EXPECT_EQ((*itemTitled(record, "copied"))["size"], bytes.size());
   EXPECT_EQ((*itemTitled(record, "copied"))["duration"], (*itemTitled(record, "first"))["duration"]);
-  EXPECT_EQ(countOf(run.corvanto.err(), "cannot probe"), 0) << run.corvanto.err();
-  stopCleanly(run.corvanto);
+  EXPECT_EQ(countOf(run->corvanto.err(), "cannot probe"), 0) << run->corvanto.err();
+  stopCleanly(run->corvanto);
 }
 
-TEST(LibraryWatch, APartialDownloadAppearsOnceRenamed) {
-  TempDirectory root;
-  const fs::path library = root.path() / "library";
-  copyVideo(library / "first.mp4");
-  WatchedRun run(root, library);
-  const int port = waitUntilServing(run.corvanto, 1);
+TEST_F(WatchedLibrary, APartialDownloadAppearsOnceRenamed) {
 
   copyVideo(library / "film.mp4.part");
   copyVideo(library / ".film.mp4");
   // Copied after them: once it is listed, they were seen and left out.
   copyVideo(library / "later.mp4");
-  ASSERT_TRUE(run.changes(2)) << run.corvanto.err();
+  ASSERT_TRUE(run->changes(2)) << run->corvanto.err();
   EXPECT_EQ(titles(list(port)), (std::vector<std::string>{"first", "later"}));
 
   fs::rename(library / "film.mp4.part", library / "film.mp4");
-  ASSERT_TRUE(run.changes(3)) << run.corvanto.err();
+  ASSERT_TRUE(run->changes(3)) << run->corvanto.err();
   EXPECT_EQ(titles(list(port)), (std::vector<std::string>{"film", "first", "later"}));
-  stopCleanly(run.corvanto);
+  stopCleanly(run->corvanto);
 }
 
 TEST(LibraryWatch, VideosLeaveArriveAndKeepTheirIdsWhenRenamed) {
@@ -112,6 +117,15 @@ TEST(LibraryWatch, VideosLeaveArriveAndKeepTheirIdsWhenRenamed) {
   copyVideo(library / "season/one.mp4");
   copyVideo(library / "season/two.mp4");
   for (int i = 0; i < 20; ++i) copyVideo(outside / "box" / ("part " + std::to_string(i) + ".mp4"));
+  // Hidden before the start.
+  copyVideo(library / "secret.mp4");
+  const fs::path storage = fs::path(root / "data") / "com.kesti.corvanto/defaultUser/Storage/storage.json";
+  fs::create_directories(storage.parent_path());
+  const auto hidden = [&] {
+    std::ifstream file(storage);
+    return json::parse(json::parse(file)["settings"].get<std::string>())["hidden"];
+  };
+  std::ofstream(storage) << json{{"settings", json{{"hidden", {(library / "secret.mp4").string()}}}.dump()}}.dump();
   WatchedRun run(root, library);
   const int port = waitUntilServing(run.corvanto, 4);
   const json kept = *itemTitled(list(port), "kept");
@@ -123,14 +137,18 @@ TEST(LibraryWatch, VideosLeaveArriveAndKeepTheirIdsWhenRenamed) {
   ASSERT_TRUE(run.changes(1)) << run.corvanto.err();
   EXPECT_EQ(titles(list(port)), (std::vector<std::string>{"kept"}));
 
-  // Renamed and moved into a folder of its own, made after the start.
+  // Renamed and moved into a folder of its own, made after the start; a hidden one stays hidden.
   fs::create_directories(library / "moved");
   fs::rename(library / "kept.mp4", library / "moved/renamed.mp4");
+  fs::rename(library / "secret.mp4", library / "moved/secret again.mp4");
   ASSERT_TRUE(run.changes(1, 2)) << run.corvanto.out();
-  const json renamed = *itemTitled(list(port), "renamed");
+  const json record = list(port);
+  EXPECT_EQ(titles(record), (std::vector<std::string>{"renamed"}));
+  EXPECT_EQ(hidden(), json::array({(library / "moved/secret again.mp4").string()}));
+  const json renamed = *itemTitled(record, "renamed");
   EXPECT_EQ(renamed["id"], kept["id"]);
   EXPECT_EQ(renamed["posterpath"], kept["posterpath"]);
-  EXPECT_EQ(countOf(run.corvanto.err(), "Probing"), 4) << "a rename needs no probe";
+  EXPECT_EQ(countOf(run.corvanto.err(), "Probing"), 5) << "a rename needs no probe";
 
   // A folder moved in is read, and watched from then on.
   fs::rename(outside / "box", library / "box");
@@ -140,20 +158,15 @@ TEST(LibraryWatch, VideosLeaveArriveAndKeepTheirIdsWhenRenamed) {
   stopCleanly(run.corvanto);
 }
 
-TEST(LibraryWatch, FiveHundredVideosCopiedAtOnceAreAFewRecordLoads) {
-  TempDirectory root;
-  const fs::path library = root.path() / "library";
-  copyVideo(library / "first.mp4");
-  WatchedRun run(root, library);
-  waitUntilServing(run.corvanto, 1);
+TEST_F(WatchedLibrary, FiveHundredVideosCopiedAtOnceAreAFewRecordLoads) {
 
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 500; ++i) copyVideo(library / "burst" / ("clip " + std::to_string(i) + ".mp4"));
-  ASSERT_TRUE(run.changes(501)) << run.corvanto.err();
+  ASSERT_TRUE(run->changes(501)) << run->corvanto.err();
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // While 500 videos are probed, the record follows them at most every two seconds.
-  EXPECT_LE(countOf(run.corvanto.out(), "Library changed"), 3 + int(seconds / 2)) << run.corvanto.out();
-  stopCleanly(run.corvanto);
+  // However long the copy and the probes take, the record follows them at most once a second.
+  EXPECT_LE(countOf(run->corvanto.out(), "Library changed"), 2 + int(seconds)) << run->corvanto.out();
+  stopCleanly(run->corvanto);
 }
 
 // The limit of watches is the test's own: a user namespace's limit binds whatever runs in it.
