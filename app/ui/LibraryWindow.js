@@ -169,12 +169,15 @@ class LibraryWindow {
     // Only a scan waits, and only once there are cards to keep in place: a cached library, the
     // first cards and the user's own changes show at once.
     const wait = this.progress && this.model.all.length > 0 ? LIBRARY_REDRAW_MS : 0;
-    this.redrawTimer = setTimeout(() => {
-      this.redrawTimer = null;
-      this.model.setEntries(this.service.visibleEntries(), this.progress !== null);
-      this.showLibrary();
-      this.settings.refresh();
-    }, wait);
+    this.redrawTimer = setTimeout(() => this.redrawLibrary(), wait);
+  }
+
+  redrawLibrary() {
+    clearTimeout(this.redrawTimer);
+    this.redrawTimer = null;
+    this.model.setEntries(this.service.visibleEntries(), this.progress !== null);
+    this.showLibrary();
+    this.settings.refresh();
   }
 
   showLibrary(toTop = false) {
@@ -220,6 +223,8 @@ class LibraryWindow {
 
   showProgress(progress) {
     this.progress = progress;
+    // The scan's last cards, in their whole order, as soon as it ends.
+    if (progress === null && this.redrawTimer) this.redrawLibrary();
     this.progressArea.set({ visible: progress !== null });
     if (progress) {
       this.progressBar.set({ value: progress.done / progress.total });
