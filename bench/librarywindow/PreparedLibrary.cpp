@@ -83,8 +83,8 @@ void PreparedLibrary::makeVideos() const {
   fs::remove_all(folder_);
   fs::create_directories(videos_);
   fs::create_directories(data_);
-  // One second of test pattern, a few KB; every video of the library is a hard link to it (the
-  // app tells files apart by path).
+  // One second of test pattern, a few KB; every video of the library is a copy of it (the app
+  // lists a file reached by two hard links once).
   const fs::path fixture = folder_ / "fixture.mp4";
   const auto made = testing::runProcess({"/usr/bin/env", "ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                          "testsrc=size=160x90:rate=25", "-t", "1", "-pix_fmt", "yuv420p", "-c:v",
@@ -93,7 +93,7 @@ void PreparedLibrary::makeVideos() const {
   for (int index = 0; index < kVideos; ++index) {
     const fs::path sub = videos_ / kFolders[index % kFolders.size()];
     if (index < int(kFolders.size())) fs::create_directories(sub);
-    fs::create_hard_link(fixture, sub / fileName(index));
+    fs::copy_file(fixture, sub / fileName(index));
   }
 }
 
