@@ -75,7 +75,9 @@ host::Value FolderWatchModule::watchFolders(const std::vector<std::string>& fold
   }
   const std::set<std::string> wanted(folders.begin(), folders.end());
   for (const auto& folder : watcher_->watchedFolders()) {
-    if (!wanted.contains(folder)) watcher_->unwatch(folder);
+    if (wanted.contains(folder)) continue;
+    watcher_->unwatch(folder);
+    onNetwork_.erase(folder);
   }
   int added = 0;
   for (const auto& folder : wanted) {
@@ -90,8 +92,11 @@ host::Value FolderWatchModule::watchFolders(const std::vector<std::string>& fold
         continue;
       }
       ++added;
+      // Asked once per watch: a folder stays on its file system while it is watched.
+      if (FolderWatcher::isOnNetwork(folder)) onNetwork_.insert(folder);
+      else onNetwork_.erase(folder);
     }
-    if (FolderWatcher::isOnNetwork(folder)) note(folder, "network", "");
+    if (onNetwork_.contains(folder)) note(folder, "network", "");
   }
   return {{"added", added}, {"periodic", std::move(periodic)}};
 }

@@ -32,6 +32,8 @@ class FolderWatchModule final : public host::EventEmitter {
 
   std::mutex mutex_;
   std::set<std::string> writing_;
+  // The watched folders on a network file system; on the method queue only.
+  std::set<std::string> onNetwork_;
   // Made at the first call; the last member, so its thread stops before the rest goes.
   std::unique_ptr<foundation::FolderWatcher> watcher_;
 };
