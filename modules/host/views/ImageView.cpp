@@ -2,7 +2,6 @@
 
 #include "ViewHost.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
@@ -14,19 +13,6 @@ ImageView::ImageView(ViewHost& host, int tag)
       picture_(static_cast<RoundedPicture&>(widget())) {
   picture_.set_can_shrink(true);
   picture_.set_content_fit(Gtk::ContentFit::CONTAIN);
-  // Not within the allocation itself: a new picture asks for a new layout.
-  picture_.allocated = [this] {
-    if (regrow_.connected() || !outgrew()) return;
-    regrow_ = Glib::signal_idle().connect([this] {
-      if (outgrew()) request();
-      return false;
-    });
-  };
-}
-
-void ImageView::RoundedPicture::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Picture::size_allocate_vfunc(width, height, baseline);
-  if (allocated) allocated();
 }
 
 void ImageView::RoundedPicture::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -48,10 +34,7 @@ void ImageView::RoundedPicture::measure_vfunc(Gtk::Orientation orientation, int 
   if (cover) natural = minimum;
 }
 
-ImageView::~ImageView() {
-  regrow_.disconnect();
-  host().images().cancel(ticket_);
-}
+ImageView::~ImageView() { host().images().cancel(ticket_); }
 
 bool ImageView::applyProperty(const std::string& name, const Value& value) {
   if (name == "src") {
@@ -79,48 +62,19 @@ bool ImageView::applyProperty(const std::string& name, const Value& value) {
 void ImageView::show(const std::string& src) {
   if (src == src_) return;
   src_ = src;
-  loaded_ = false;
-  whole_ = false;
-  picture_.set_paintable({});
-  request();
-}
-
-void ImageView::request() {
   host().images().cancel(ticket_);
   ticket_ = 0;
-  if (src_.empty()) return;
-  box_ = shownBox();
-  const std::string src = src_;
-  ticket_ = host().images().load(src, box_, [this, src](const ImageLoader::Image& image, const std::string& error) {
+  picture_.set_paintable({});
+  if (src.empty()) return;
+  ticket_ = host().images().load(src, [this, src](const Glib::RefPtr<Gdk::Texture>& texture, const std::string& error) {
     ticket_ = 0;
-    const bool first = !loaded_;
-    loaded_ = true;
-    if (!image.texture) {
-      if (first && hasHandler("onError")) emit("onError", Value{{"src", src}, {"message", error}});
+    if (!texture) {
+      if (hasHandler("onError")) emit("onError", Value{{"src", src}, {"message", error}});
       return;
     }
-    whole_ = image.texture->get_width() >= image.width;
-    picture_.set_paintable(image.texture);
-    if (first && hasHandler("onLoad")) emit("onLoad", Value{{"width", image.width}, {"height", image.height}});
+    picture_.set_paintable(texture);
+    if (hasHandler("onLoad")) emit("onLoad", Value{{"width", texture->get_width()}, {"height", texture->get_height()}});
   });
-}
-
-// The allocation once there is one; before it, the size the script asked for, if any.
-ImageLoader::Box ImageView::shownBox() const {
-  int width = picture_.get_width();
-  int height = picture_.get_height();
-  if (width <= 0 || height <= 0) picture_.get_size_request(width, height);
-  const int scale = picture_.get_scale_factor();
-  return {std::max(0, width) * scale, std::max(0, height) * scale, picture_.cover};
-}
-
-bool ImageView::outgrew() const {
-  if (src_.empty() || whole_ || picture_.get_width() <= 0) return false;
-  const ImageLoader::Box now = shownBox();
-  const auto larger = [](int shown, int asked) { return asked > 0 && shown > asked + 1; };
-  const auto known = [](int shown, int asked) { return asked <= 0 && shown > 0; };
-  return larger(now.width, box_.width) || larger(now.height, box_.height) ||
-         known(now.width, box_.width) || known(now.height, box_.height);
 }
 
 }  // namespace corvanto::host::views

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "ImageLoader.h"
 #include "ScriptView.h"
 
 #include <gtkmm/picture.h>
 
-#include <functional>
-
 namespace corvanto::host::views {
 
 // A picture from a file: `src` (a path), `fit` ("contain", the default, "cover", "fill" or
-// "scale-down"). The file is decoded off the main thread at the size the view shows it, and
-// again when the view grows; onLoad({width, height}: the file's own size) or onError({src,
-// message}) reports the outcome once per `src`, and a file that cannot be read leaves the view
-// empty. `cornerRadius` rounds the picture itself: CSS rounds only the background and border,
-// never the content.
+// "scale-down"). The file is decoded off the main thread; onLoad({width, height}) or
+// onError({src, message}) reports the outcome once per `src`, and a file that cannot be read
+// leaves the view empty. `cornerRadius` rounds the picture itself: CSS rounds only the
+// background and border, never the content.
 class ImageView final : public ScriptView {
   class RoundedPicture : public Gtk::Picture {
    public:
@@ -22,14 +18,13 @@ class ImageView final : public ScriptView {
     // A cover picture fills whatever box it gets, so the picture's own size must not move the
     // layout when it arrives.
     bool cover = false;
-    std::function<void()> allocated;
 
    protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
   };
+
 
  public:
   ImageView(ViewHost& host, int tag);
@@ -40,20 +35,10 @@ class ImageView final : public ScriptView {
 
  private:
   void show(const std::string& src);
-  // Decodes `src_` for the box the view has now; the picture shows the earlier one meanwhile.
-  void request();
-  ImageLoader::Box shownBox() const;
-  // Whether the view now shows the picture larger than it was decoded for.
-  bool outgrew() const;
 
   RoundedPicture& picture_;
   std::string src_;
   unsigned ticket_ = 0;
-  ImageLoader::Box box_;
-  bool loaded_ = false;
-  // Decoded at the file's own size: no box needs it decoded again.
-  bool whole_ = false;
-  sigc::connection regrow_;
 };
 
 }  // namespace corvanto::host::views
