@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace corvanto::watch {
 namespace {
@@ -25,9 +24,8 @@ constexpr std::chrono::milliseconds kTellingInterval{50};
 constexpr std::array<std::string_view, 5> kPartialSuffixes = {".part", ".crdownload", ".download", ".!qb", ".tmp"};
 
 bool isIgnoredName(const std::string& path) {
-  std::string name = foundation::lastPathComponent(path);
+  const std::string name = foundation::lowercasedASCII(foundation::lastPathComponent(path));
   if (name.starts_with(".")) return true;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   return std::any_of(kPartialSuffixes.begin(), kPartialSuffixes.end(),
                      [&](std::string_view suffix) { return name.ends_with(suffix); });
 }
