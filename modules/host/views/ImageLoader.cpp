@@ -3,14 +3,18 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 
-#include <gdk/gdk.h>
-
 #include <mutex>
 #include <set>
 
 namespace corvanto::host::views {
+namespace {
 
-// What the decoding queue reads: which paths still have someone waiting, and whether the
+// One per core of a small machine: the main thread draws while both decode.
+constexpr std::size_t kDecoders = 2;
+
+}  // namespace
+
+// What the decoding queues read: which paths still have someone waiting, and whether the
 // loader is still there to take the result.
 struct ImageLoader::Shared {
   std::mutex mutex;
@@ -18,10 +22,10 @@ struct ImageLoader::Shared {
   ImageLoader* loader = nullptr;
 };
 
-ImageLoader::ImageLoader(size_t capacity)
-    : capacity_(capacity),
-      shared_(std::make_shared<Shared>()),
-      queue_(dispatch::makeSerialQueue("com.kesti.corvanto.images")) {
+ImageLoader::ImageLoader(std::size_t budgetBytes) : budget_(budgetBytes), shared_(std::make_shared<Shared>()) {
+  for (std::size_t i = 0; i < kDecoders; ++i) {
+    queues_.push_back(dispatch::makeSerialQueue("com.kesti.corvanto.images." + std::to_string(i + 1)));
+  }
   shared_->loader = this;
 }
 
@@ -31,11 +35,14 @@ ImageLoader::~ImageLoader() {
   shared_->wanted.clear();
 }
 
-unsigned ImageLoader::load(const std::string& path, Done done) {
+unsigned ImageLoader::load(const std::string& path, const ImageBox& box, Done done) {
   if (const auto found = cached_.find(path); found != cached_.end()) {
-    recent_.splice(recent_.begin(), recent_, found->second);
-    done(found->second->second, {});
-    return 0;
+    const Image& image = found->second->image;
+    if (sharpIn(box, image.width, image.height, image.texture->get_width())) {
+      recent_.splice(recent_.begin(), recent_, found->second);
+      done(image, {});
+      return 0;
+    }
   }
   const unsigned ticket = nextTicket_++;
   auto& waiters = waiting_[path];
@@ -47,26 +54,22 @@ unsigned ImageLoader::load(const std::string& path, Done done) {
     std::lock_guard lock(shared_->mutex);
     shared_->wanted.insert(path);
   }
-  queue_->async([shared = shared_, path] {
+  queues_[nextQueue_++ % queues_.size()]->async([shared = shared_, path, box] {
     {
       std::lock_guard lock(shared->mutex);
       if (!shared->wanted.count(path)) return;
     }
-    GError* error = nullptr;
-    GdkTexture* texture = gdk_texture_new_from_filename(path.c_str(), &error);
-    std::string reason;
-    if (!texture) {
-      reason = error ? error->message : "cannot read " + path;
-      g_clear_error(&error);
-    }
-    dispatch::mainQueue().async([shared, path, texture, reason] {
+    const DecodedImage decoded = decodeImage(path, box);
+    dispatch::mainQueue().async([shared, path, decoded] {
       ImageLoader* loader;
       {
         std::lock_guard lock(shared->mutex);
         loader = shared->loader;
       }
-      if (loader) loader->finish(path, texture, reason);
-      else if (texture) g_object_unref(texture);
+      // Adopts the decoder's reference.
+      const Image image{decoded.texture ? Glib::wrap(decoded.texture) : Glib::RefPtr<Gdk::Texture>(), decoded.width,
+                        decoded.height};
+      if (loader) loader->finish(path, image, decoded.error);
     });
   });
   return ticket;
@@ -86,30 +89,36 @@ void ImageLoader::cancel(unsigned ticket) {
   shared_->wanted.erase(path);
 }
 
-void ImageLoader::finish(const std::string& path, GdkTexture* texture, const std::string& error) {
+void ImageLoader::finish(const std::string& path, const Image& image, const std::string& error) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->wanted.erase(path);
   }
-  // Adopts the decoder's reference.
-  const auto adopted = texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
-  if (adopted) remember(path, adopted);
+  if (image.texture) remember(path, image);
   const auto waiters = waiting_.find(path);
   if (waiters == waiting_.end()) return;
   auto callbacks = std::move(waiters->second);
   waiting_.erase(waiters);
   for (const auto& [ticket, done] : callbacks) tickets_.erase(ticket);
-  for (const auto& [ticket, done] : callbacks) done(adopted, error);
+  for (const auto& [ticket, done] : callbacks) done(image, error);
 }
 
-void ImageLoader::remember(const std::string& path, const Glib::RefPtr<Gdk::Texture>& texture) {
-  if (capacity_ == 0) return;
-  recent_.emplace_front(path, texture);
+void ImageLoader::remember(const std::string& path, const Image& image) {
+  forget(path);
+  const std::size_t bytes = std::size_t(image.texture->get_width()) * std::size_t(image.texture->get_height()) * 4;
+  if (bytes > budget_) return;
+  recent_.push_front({path, image, bytes});
   cached_[path] = recent_.begin();
-  while (recent_.size() > capacity_) {
-    cached_.erase(recent_.back().first);
-    recent_.pop_back();
-  }
+  used_ += bytes;
+  while (used_ > budget_) forget(std::string(recent_.back().path));
+}
+
+void ImageLoader::forget(const std::string& path) {
+  const auto found = cached_.find(path);
+  if (found == cached_.end()) return;
+  used_ -= found->second->bytes;
+  recent_.erase(found->second);
+  cached_.erase(found);
 }
 
 }  // namespace corvanto::host::views

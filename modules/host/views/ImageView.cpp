@@ -2,6 +2,7 @@
 
 #include "ViewHost.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
@@ -13,6 +14,12 @@ ImageView::ImageView(ViewHost& host, int tag)
       picture_(static_cast<RoundedPicture&>(widget())) {
   picture_.set_can_shrink(true);
   picture_.set_content_fit(Gtk::ContentFit::CONTAIN);
+  picture_.allocated = [this] { sharpenWhenGrown(); };
+}
+
+void ImageView::RoundedPicture::size_allocate_vfunc(int width, int height, int baseline) {
+  Gtk::Picture::size_allocate_vfunc(width, height, baseline);
+  if (allocated) allocated();
 }
 
 void ImageView::RoundedPicture::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -34,7 +41,10 @@ void ImageView::RoundedPicture::measure_vfunc(Gtk::Orientation orientation, int 
   if (cover) natural = minimum;
 }
 
-ImageView::~ImageView() { host().images().cancel(ticket_); }
+ImageView::~ImageView() {
+  sharpen_.disconnect();
+  host().images().cancel(ticket_);
+}
 
 bool ImageView::applyProperty(const std::string& name, const Value& value) {
   if (name == "src") {
@@ -62,18 +72,58 @@ bool ImageView::applyProperty(const std::string& name, const Value& value) {
 void ImageView::show(const std::string& src) {
   if (src == src_) return;
   src_ = src;
+  image_ = {};
+  reported_ = false;
+  picture_.set_paintable({});
+  request();
+}
+
+void ImageView::request() {
   host().images().cancel(ticket_);
   ticket_ = 0;
-  picture_.set_paintable({});
-  if (src.empty()) return;
-  ticket_ = host().images().load(src, [this, src](const Glib::RefPtr<Gdk::Texture>& texture, const std::string& error) {
+  if (src_.empty()) return;
+  ticket_ = host().images().load(src_, box(), [this](const ImageLoader::Image& image, const std::string& error) {
     ticket_ = 0;
-    if (!texture) {
-      if (hasHandler("onError")) emit("onError", Value{{"src", src}, {"message", error}});
-      return;
+    shown(image, error);
+  });
+}
+
+void ImageView::shown(const ImageLoader::Image& image, const std::string& error) {
+  const bool first = !reported_;
+  reported_ = true;
+  if (!image.texture) {
+    if (first && hasHandler("onError")) emit("onError", Value{{"src", src_}, {"message", error}});
+    return;
+  }
+  image_ = image;
+  picture_.set_paintable(image.texture);
+  if (first && hasHandler("onLoad")) emit("onLoad", Value{{"width", image.width}, {"height", image.height}});
+  // A request shared with a smaller view, or a view grown while it was decoding.
+  sharpenWhenGrown();
+}
+
+ImageBox ImageView::box() const {
+  int width = 0;
+  int height = 0;
+  if (picture_.cover && picture_.get_width() > 0) {
+    width = picture_.get_width();
+    height = picture_.get_height();
+  } else {
+    picture_.get_size_request(width, height);
+  }
+  const int scale = picture_.get_scale_factor();
+  return {std::max(0, width) * scale, std::max(0, height) * scale, picture_.cover};
+}
+
+// Not within the allocation itself: a new texture asks for a new layout.
+void ImageView::sharpenWhenGrown() {
+  if (!picture_.cover || !image_.texture || ticket_ != 0 || sharpen_.connected()) return;
+  if (sharpIn(box(), image_.width, image_.height, image_.texture->get_width())) return;
+  sharpen_ = Glib::signal_idle().connect([this] {
+    if (ticket_ == 0 && image_.texture && !sharpIn(box(), image_.width, image_.height, image_.texture->get_width())) {
+      request();
     }
-    picture_.set_paintable(texture);
-    if (hasHandler("onLoad")) emit("onLoad", Value{{"width", texture->get_width()}, {"height", texture->get_height()}});
+    return false;
   });
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ImageLoader.h"
 #include "ScriptView.h"
 
 #include <gtkmm/picture.h>
 
+#include <functional>
+
 namespace corvanto::host::views {
 
 // A picture from a file: `src` (a path), `fit` ("contain", the default, "cover", "fill" or
-// "scale-down"). The file is decoded off the main thread; onLoad({width, height}) or
+// "scale-down"). The file is decoded off the main thread at the size the view shows it (a cover
+// picture again when its view grows); onLoad({width, height}: the file's own size) or
 // onError({src, message}) reports the outcome once per `src`, and a file that cannot be read
 // leaves the view empty. `cornerRadius` rounds the picture itself: CSS rounds only the
 // background and border, never the content.
@@ -18,13 +22,14 @@ class ImageView final : public ScriptView {
     // A cover picture fills whatever box it gets, so the picture's own size must not move the
     // layout when it arrives.
     bool cover = false;
+    std::function<void()> allocated;
 
    protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
   };
-
 
  public:
   ImageView(ViewHost& host, int tag);
@@ -35,10 +40,19 @@ class ImageView final : public ScriptView {
 
  private:
   void show(const std::string& src);
+  void request();
+  void shown(const ImageLoader::Image& image, const std::string& error);
+  // The box the picture takes, in device pixels: a cover picture's allocation once it has one,
+  // else the size the script asked for. Only a cover picture's layout leaves out its texture.
+  ImageBox box() const;
+  void sharpenWhenGrown();
 
   RoundedPicture& picture_;
   std::string src_;
   unsigned ticket_ = 0;
+  ImageLoader::Image image_;
+  bool reported_ = false;
+  sigc::connection sharpen_;
 };
 
 }  // namespace corvanto::host::views
