@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace corvanto::testing {
 namespace {
@@ -73,6 +74,32 @@ class ViewsWindow {
             }
           }
           return false;
+        },
+        timeout);
+    return found;
+  }
+  // Waits for one line starting with each of `starts`, printed in any order; answers them
+  // parsed, in the order of `starts`.
+  std::vector<Json> waitForLines(const std::vector<std::string>& starts, std::chrono::milliseconds timeout = 10s) {
+    std::vector<Json> found;
+    process_->waitUntil(
+        [&](const std::string& out, const std::string&) {
+          found.assign(starts.size(), Json());
+          std::istringstream lines(out.substr(consumed_));
+          size_t offset = consumed_;
+          size_t missing = starts.size();
+          for (std::string line; missing > 0 && std::getline(lines, line);) {
+            offset += line.size() + 1;
+            for (size_t i = 0; i < starts.size() && offset <= out.size(); ++i) {
+              if (found[i].is_null() && line.rfind(starts[i], 0) == 0) {
+                found[i] = Json::parse(line);
+                --missing;
+                break;
+              }
+            }
+          }
+          if (missing == 0) consumed_ = offset;
+          return missing == 0;
         },
         timeout);
     return found;
@@ -216,8 +243,11 @@ TEST(ViewsWindow, ImageLoadsOffTheMainThreadAndAMissingFileReportsOnce) {
   const std::string png = folder / "poster.png";
   ASSERT_EQ(runProcess({"/usr/bin/convert", "-size", "64x48", "xc:rgb(10,200,30)", png}).status, 0);
   ViewsWindow app("image.js", {png});
-  EXPECT_EQ(app.waitForLine("[\"error\""), Json::parse(R"(["error","/nonexistent/poster.png","string"])"));
-  EXPECT_EQ(app.waitForLine("[\"load\""), Json::parse(R"(["load",{"width":64,"height":48}])"));
+  // Decoded on queues of their own: either may come first.
+  const std::vector<Json> reports = app.waitForLines({"[\"error\"", "[\"load\""});
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], Json::parse(R"(["error","/nonexistent/poster.png","string"])"));
+  EXPECT_EQ(reports[1], Json::parse(R"(["load",{"width":64,"height":48}])"));
   ASSERT_TRUE(app.waitForLine("[\"settled\"").is_array());
   EXPECT_EQ(app.unread(), "");
   app.session().xdotool({"mousemove", "1200", "780"});
