@@ -47,9 +47,13 @@ TEST(Install, AnyPrefixGetsARelocatableBundleWithDesktopEntryIconMetainfoAndUser
   const fs::path prefix = temp.path() / "Pre fix";
   expectSucceeds(runProcess({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()}, {}, 120s) ,
                  "cmake --install");
-  for (const char* item : {"bin/corvanto", "lib/libKestiFFmpeg.so.1", "lib/corvanto/main.jsbundle",
-                           "lib/corvanto/relauncher", "include/kestiffmpeg.h"}) {
+  for (const char* item : {"bin/corvanto", "lib/corvanto/libKestiFFmpeg.so.1", "lib/corvanto/main.jsbundle",
+                           "lib/corvanto/relauncher", "share/doc/corvanto/copyright"}) {
     EXPECT_TRUE(fs::exists(prefix / item)) << item;
+  }
+  // A private library: nothing to build against it is installed.
+  for (const char* item : {"include/kestiffmpeg.h", "lib/corvanto/libKestiFFmpeg.so", "lib/libKestiFFmpeg.so.1"}) {
+    EXPECT_FALSE(fs::exists(prefix / item)) << item;
   }
 
   expectDesktopFilesValid(prefix);
@@ -84,6 +88,11 @@ TEST(Install, DebianPackageInstallsAWorkingCorvanto) {
                                  "libcpp-httplib", "lsof"}) {
     EXPECT_NE(depends.out.find(dependency), std::string::npos) << dependency << " not in " << depends.out;
   }
+
+  // Debian's own checks of a package: no error.
+  const auto lintian = runProcess({"/usr/bin/lintian", "--fail-on", "error", deb}, {}, 240s);
+  EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+  EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
 
   const fs::path root = temp.path() / "root";
   expectSucceeds(runProcess({"/usr/bin/dpkg-deb", "-x", deb, root.string()}), "dpkg-deb -x");
