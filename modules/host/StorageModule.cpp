@@ -125,7 +125,9 @@ std::optional<std::string> StorageModule::setAside(const std::string& text, bool
   const std::string stem = foundation::stringByAppendingPathComponent(folder, prefix + today());
   const std::string suffix = extension.empty() ? "" : "." + extension;
   for (int number = 1; number <= kMostCopiesADay; ++number) {
-    const std::string path = stem + (number == 1 ? "" : "-" + std::to_string(number)) + suffix;
+    std::string path = stem;
+    if (number > 1) path.append("-").append(std::to_string(number));
+    path.append(suffix);
     const bool made = move ? FileManager::moveItemAtPath(filePath_, path, &error)
                            : FileManager::createFileAtPath(path, text, &error);
     if (made) return path;
