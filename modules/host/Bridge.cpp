@@ -74,17 +74,42 @@ std::optional<Value> Bridge::constantsOf(const std::string& moduleName) const {
   return record ? record->module->constantsToExport() : std::nullopt;
 }
 
+std::optional<std::string> Bridge::findAsync(const std::string& moduleName, const std::string& methodName,
+                                             const Record*& record, const Method*& method) const {
+  record = recordNamed(moduleName);
+  if (!record) return "no module named " + moduleName;
+  method = methodNamed(*record, methodName);
+  if (!method || method->synchronous) return moduleName + " has no asynchronous method " + methodName;
+  return std::nullopt;
+}
+
 std::optional<std::string> Bridge::invokeAsync(const std::string& moduleName,
                                                const std::string& methodName, Arguments arguments,
                                                std::function<void(Settlement)> settled) {
-  const Record* record = recordNamed(moduleName);
-  if (!record) return "no module named " + moduleName;
-  const Method* method = methodNamed(*record, methodName);
-  if (!method || method->synchronous) return moduleName + " has no asynchronous method " + methodName;
+  const Record* record = nullptr;
+  const Method* method = nullptr;
+  if (auto refusal = findAsync(moduleName, methodName, record, method)) return refusal;
   if (auto refusal = checkArguments(moduleName, *method, arguments)) return refusal;
   normaliseArguments(*method, arguments);
   record->queue->async([method, arguments = std::move(arguments), settled = std::move(settled)] {
     method->invokeAsync(arguments, Promise(settled));
+  });
+  return std::nullopt;
+}
+
+std::optional<std::string> Bridge::invokeAsyncWithJson(const std::string& moduleName,
+                                                       const std::string& methodName, std::string argumentsJson,
+                                                       std::function<void(Settlement)> settled) {
+  const Record* record = nullptr;
+  const Method* method = nullptr;
+  if (auto refusal = findAsync(moduleName, methodName, record, method)) return refusal;
+  if (auto refusal = checkArguments(moduleName, *method, argumentKinds(argumentsJson))) return refusal;
+  record->queue->async([method, text = std::move(argumentsJson), settled = std::move(settled)] {
+    Value parsed = Value::parse(text, nullptr, false);
+    Arguments parsedArguments;
+    if (parsed.is_array()) parsedArguments = std::move(parsed.get_ref<Value::array_t&>());
+    normaliseArguments(*method, parsedArguments);
+    method->invokeAsync(parsedArguments, Promise(settled));
   });
   return std::nullopt;
 }

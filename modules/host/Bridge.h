@@ -13,6 +13,7 @@
 
 namespace corvanto::host {
 
+
 // Makes every registered module once and calls its methods on its method queue. The script
 // engine sits on top of this; C++ callers (tests among them) use it directly.
 class Bridge {
@@ -38,6 +39,11 @@ class Bridge {
   // fit the table); a refused call runs nothing.
   std::optional<std::string> invokeAsync(const std::string& moduleName, const std::string& methodName,
                                          Arguments arguments, std::function<void(Settlement)> settled);
+  // The same for the arguments as a JSON array, as a script sends them: only their kinds are
+  // read on the calling thread, and the whole text is parsed on the module's queue, so a large
+  // argument (a library's record) does not hold the main thread.
+  std::optional<std::string> invokeAsyncWithJson(const std::string& moduleName, const std::string& methodName,
+                                                 std::string argumentsJson, std::function<void(Settlement)> settled);
   SyncResult invokeSync(const std::string& moduleName, const std::string& methodName,
                         const Arguments& arguments);
 
@@ -58,6 +64,9 @@ class Bridge {
 
   const Record* recordNamed(const std::string& name) const;
   static const Method* methodNamed(const Record& record, const std::string& name);
+  // Finds the module and the asynchronous method a call names; answers why when there is none.
+  std::optional<std::string> findAsync(const std::string& moduleName, const std::string& methodName,
+                                       const Record*& record, const Method*& method) const;
 
   std::vector<Record> records_;
   std::mutex eventMutex_;

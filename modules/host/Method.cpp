@@ -37,6 +37,44 @@ void normaliseArguments(const Method& method, Arguments& arguments) {
   }
 }
 
+Arguments argumentKinds(const std::string& json) {
+  Arguments kinds;
+  size_t depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  bool valueNext = false;
+  for (const char c : json) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (depth == 0 && c != '[') return {};
+    if (depth == 1 && valueNext && c != ']') {
+      valueNext = false;
+      if (c == '"') kinds.emplace_back(Value::value_t::string);
+      else if (c == '{') kinds.emplace_back(Value::value_t::object);
+      else if (c == '[') kinds.emplace_back(Value::value_t::array);
+      else if (c == 't' || c == 'f') kinds.emplace_back(false);
+      else if (c == 'n') kinds.emplace_back(nullptr);
+      else kinds.emplace_back(0);
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      valueNext = depth == 0;
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (--depth == 0) return kinds;
+    } else if (c == ',' && depth == 1) {
+      valueNext = true;
+    }
+  }
+  return kinds;
+}
+
 Method asyncMethod(std::string scriptName, std::vector<Argument> arguments,
                    std::function<void(const Arguments&, Promise)> body) {
   Method method;

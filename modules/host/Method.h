@@ -43,6 +43,9 @@ std::optional<std::string> checkArguments(const std::string& moduleName, const M
 // Pads missing trailing arguments with null and turns booleans given for numbers into 1 or 0,
 // so a method body sees exactly the kinds of its table.
 void normaliseArguments(const Method& method, Arguments& arguments);
+// The values of a JSON array, each as an empty value of its kind, read without parsing what
+// they hold: enough for checkArguments. Empty for a text that is not an array.
+Arguments argumentKinds(const std::string& json);
 
 const char* argumentKindName(ArgumentKind kind);
 

@@ -125,9 +125,9 @@ struct ScriptHost::Callbacks {
     ScriptHost& host = hostOf(context);
     const int id = host.nextCallId_++;
     std::weak_ptr<ScriptHost*> weak = host.self_;
-    auto refusal = host.bridge_.invokeAsync(
+    auto refusal = host.bridge_.invokeAsyncWithJson(
         argument(context, count, arguments, 0), argument(context, count, arguments, 1),
-        parseArguments(argument(context, count, arguments, 2)), [weak, id](Settlement settlement) {
+        argument(context, count, arguments, 2), [weak, id](Settlement settlement) {
           dispatch::mainQueue().async([weak, id, settlement = std::move(settlement)] {
             if (auto self = weak.lock()) (*self)->settle(id, settlement);
           });

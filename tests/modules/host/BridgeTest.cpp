@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,30 @@ TEST(Bridge, RefusesCallsThatDoNotFitBeforeAnythingRuns) {
   EXPECT_TRUE(bridge.invokeAsync("Nobody", "echo", {}, note).has_value());
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(settled);
+}
+
+// A script's arguments come as JSON text: their kinds are checked at once, the text is parsed on
+// the module's queue.
+TEST(Bridge, ArgumentsAsTextAreCheckedByKindAndParsedOnTheQueue) {
+  Bridge bridge;
+  std::atomic<bool> settled{false};
+  const auto note = [&](Settlement) { settled = true; };
+  EXPECT_TRUE(bridge.invokeAsyncWithJson("ContractProbe", "echo", R"(["{not an object}"])", note).has_value());
+  EXPECT_TRUE(bridge.invokeAsyncWithJson("ContractProbe", "echo", "[]", note).has_value());
+  EXPECT_FALSE(settled);
+
+  std::mutex mutex;
+  std::condition_variable signal;
+  std::optional<Settlement> settlement;
+  ASSERT_FALSE(bridge.invokeAsyncWithJson("ContractProbe", "echo", R"([{"items":[1,"two",{"three":3}]}])",
+                                  [&](Settlement s) {
+                                    std::lock_guard lock(mutex);
+                                    settlement = std::move(s);
+                                    signal.notify_all();
+                                  }).has_value());
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(signal.wait_for(lock, 30s, [&] { return settlement.has_value(); }));
+  EXPECT_EQ(resolvedValue(*settlement), Value::parse(R"({"items":[1,"two",{"three":3}]})"));
 }
 
 TEST(Bridge, SynchronousMethodsAnswerDirectly) {

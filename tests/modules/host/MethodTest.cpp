@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace corvanto::host {
 namespace {
 
@@ -45,6 +48,27 @@ TEST(ArgumentCheck, EveryKindAcceptsItsOwnValuesAndNumbersTakeBooleans) {
       EXPECT_EQ(!checkArguments("M", method, {value}).has_value(), kind == otherKind || booleanForNumber)
           << argumentKindName(kind) << " given " << value.dump();
     }
+  }
+}
+
+// The kinds of a script's arguments, read from their JSON text without parsing what they hold.
+TEST(ArgumentCheck, KindsAreReadFromTheTopLevelOfTheText) {
+  struct Case {
+    std::string json;
+    std::vector<Value::value_t> kinds;
+  };
+  using K = Value::value_t;
+  for (const auto& [json, kinds] : std::vector<Case>{
+           {"[]", {}},
+           {R"(["a\"],{[",1,-2.5e3,true,false,null,{"x":[1,{"y":"]"}]},[[],[]]])",
+            {K::string, K::number_integer, K::number_integer, K::boolean, K::boolean, K::null, K::object, K::array}},
+           {" [ \"a\" ,\n{} ] ", {K::string, K::object}},
+           {"{\"a\":1}", {}},
+           {"", {}},
+       }) {
+    std::vector<Value::value_t> found;
+    for (const Value& kind : argumentKinds(json)) found.push_back(kind.type());
+    EXPECT_EQ(found, kinds) << json;
   }
 }
 
