@@ -3,11 +3,15 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <utility>
+#include <thread>
+#include <functional>
 #include <latch>
 #include <stdexcept>
 #include <vector>
@@ -112,6 +116,33 @@ TEST(MainQueue, RunsTasksInOrderWhenTheMainContextIsIterated) {
   EXPECT_TRUE(order.empty()) << "nothing runs until the main context is iterated";
   EXPECT_TRUE(runMainLoopUntil([&] { return order.size() == 50; }, 5s));
   for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+// A script taking in a large answer posts task after task; GTK draws below them
+// (G_PRIORITY_HIGH_IDLE + 20) and must still get its turn while the stream goes on.
+TEST(MainQueue, AStreamOfTasksLetsTheWindowDrawMeanwhile) {
+  constexpr int kMostTasks = 500;
+  int posted = 0;
+  int drawnAfter = -1;
+  GSource* drawing = g_idle_source_new();
+  g_source_set_priority(drawing, G_PRIORITY_HIGH_IDLE + 20);
+  g_source_set_callback(
+      drawing,
+      [](gpointer data) -> gboolean {
+        const auto* state = static_cast<std::pair<int*, int*>*>(data);
+        *state->second = *state->first;
+        return G_SOURCE_REMOVE;
+      },
+      new std::pair<int*, int*>(&posted, &drawnAfter), [](gpointer data) { delete static_cast<std::pair<int*, int*>*>(data); });
+  g_source_attach(drawing, g_main_context_default());
+  g_source_unref(drawing);
+  std::function<void()> work = [&] {
+    std::this_thread::sleep_for(2ms);
+    if (drawnAfter < 0 && ++posted < kMostTasks) mainQueue().async(work);
+  };
+  mainQueue().async(work);
+  EXPECT_TRUE(runMainLoopUntil([&] { return drawnAfter >= 0; }, 30s));
+  EXPECT_LT(drawnAfter, kMostTasks - 1) << "drawing waited for the whole stream";
 }
 
 TEST(MainQueue, RunLoopGivesUpAtTheTimeout) {
