@@ -6,9 +6,11 @@ const PROBES_KEY = 'videoProbes';
 const ID_WIDTH = 8;
 const THUMBNAIL_WIDTH = 480;
 const THUMBNAIL_NAME = /^(\d+)\.jpg$/;
-// KestiFFmpeg's codes for a video that is not there and for a disk with no room for thumbnails.
+// KestiFFmpeg's codes for a video that is not there, for a disk with no room for thumbnails and
+// for a KestiFFmpeg that could not be loaded.
 const NO_SUCH_VIDEO = '-101';
 const NO_ROOM_FOR_THUMBNAILS = '-103';
+const NO_PROBING = '-104';
 // A video missing at this many scans in a row, from a folder that was read, is forgotten.
 const SCANS_BEFORE_FORGETTING = 2;
 // Failures stored by runs that kept passing ones too lack this mark and are probed again.
@@ -177,8 +179,9 @@ class Catalog {
   // total, video)` each step and `listener.probed(entry)` each result. Answers the readable
   // entries in scan order, the failures with their reasons, whether the thumbnails' disk is
   // full, the renamed paths and a promise of the catalog's save. A failure that may pass
-  // (`passing`: "disk" for a full disk, "changing" for a file that went or changed while it was
-  // read) is not kept, so the next scan probes the file again.
+  // (`passing`: "disk" for a full disk, "library" when KestiFFmpeg could not be loaded,
+  // "changing" for a file that went or changed while it was read) is not kept, so the next scan
+  // probes the file again.
   async update(found, listener = {}) {
     const { videos } = found;
     const entries = [];
@@ -250,11 +253,12 @@ class Catalog {
   }
 }
 
-// Whether a failed probe may pass: the thumbnails' disk is full, or the file went or changed
-// while it was read (a copy or download in progress). A failure is kept against the file's size
-// and date, so a file that changes later is probed again anyway.
+// Whether a failed probe may pass: the thumbnails' disk is full, KestiFFmpeg could not be loaded,
+// or the file went or changed while it was read (a copy or download in progress). A failure is
+// kept against the file's size and date, so a file that changes later is probed again anyway.
 async function passingFailure(video, error) {
   if (error.code === NO_ROOM_FOR_THUMBNAILS) return 'disk';
+  if (error.code === NO_PROBING) return 'library';
   if (error.code === NO_SUCH_VIDEO) return 'changing';
   const now = await host.modules.FileSystem.stat(video.path).catch(() => null);
   return !now || now.size !== video.size || now.modified !== video.modified ? 'changing' : null;

@@ -1,8 +1,8 @@
 #include "KestiFFmpeg.h"
 
+#include "KestiFFmpegLibrary.h"
 #include "VideoInfoParams.h"
 
-#include "kestiffmpeg.h"
 #include "modules/host/ModuleRegistry.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
@@ -49,6 +49,11 @@ std::optional<std::string> folderCannotTakeThumbnails(const std::string& folder)
   return std::nullopt;
 }
 
+// Every probe fails this way until the installation is mended: a failure of no video.
+void rejectUnloadableLibrary(const host::Promise& promise, const std::string& reason) {
+  promise.reject(host::makeRejection(KestiFFmpeg::kErrorDomain, -104, "cannot load KestiFFmpeg: " + reason));
+}
+
 void rejectThumbnailFailure(const host::Promise& promise, const std::string& path) {
   promise.reject(host::makeRejection(KestiFFmpeg::kErrorDomain, -102,
                                            "fetch video: " + path + " thumbnail failed"));
@@ -88,7 +93,10 @@ void KestiFFmpeg::fetchVideoInfo(const host::Value& params, const host::Promise&
   std::int64_t duration = 0;
   int videoWidth = 0;
   int videoHeight = 0;
-  const int result = kesti_get_video_info(
+  std::string loadError;
+  const auto getVideoInfo = KestiFFmpegLibrary::getVideoInfo(loadError);
+  if (!getVideoInfo) return rejectUnloadableLibrary(promise, loadError);
+  const int result = getVideoInfo(
       videoPath.c_str(), thumbnailPath.c_str(), request.thumbnailWidth, request.thumbnailHeight,
       request.thumbnailQuality, &duration, &videoWidth, &videoHeight);
   if (result != 0) {
