@@ -1,3 +1,8 @@
 #include "ApplicationMain.h"
 
-int main(int argc, char** argv) { return corvanto::app::CorvantoApplicationMain(argc, argv); }
+#include "platform/foundation/Memory.h"
+
+int main(int argc, char** argv) {
+  corvanto::foundation::returnFreedMemoryPromptly();
+  return corvanto::app::CorvantoApplicationMain(argc, argv);
+}
