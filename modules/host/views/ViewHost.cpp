@@ -177,7 +177,7 @@ std::optional<std::string> ViewHost::set(int tag, const Value& props) {
   try {
     view->apply(props);
   } catch (const PropertyError& error) {
-    return std::string("set: ") + error.what();
+    return "host.ui.set(" + view->kind() + "): " + error.what();
   }
   return std::nullopt;
 }

@@ -270,6 +270,7 @@ TEST(ViewsWindow, MisuseOfTheViewsThrowsATypeErrorSayingWhatWasWrong) {
             "[true,\"a view cannot be placed inside itself\"]\n"
             "[true,\"the root view cannot be removed\"]\n"
             "[true,\"a text has no command scrollTo\"]\n"
+            "[true,\"host.ui.set(text): ellipsize must be one of none, start, middle, end, got 42\"]\n"
             "[true,\"view 3 has been removed\"]\n"
             "[\"no error\"]\n");
 }

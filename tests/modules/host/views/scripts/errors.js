@@ -20,6 +20,7 @@ attempt(() => label.append(ui.create('view')));
 attempt(() => inner.append(box));
 attempt(() => ui.root.remove());
 attempt(() => label.scrollTo(3));
+attempt(() => label.set({ ellipsize: 42 }));
 box.remove();
 attempt(() => inner.set({ gap: 2 }));
 attempt(() => label.set({ text: 'still here' }));
