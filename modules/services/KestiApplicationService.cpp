@@ -114,7 +114,8 @@ void KestiApplicationService::closeWindow(const host::Promise& promise) {
     promise.reject(failure(kNoKeyWindow));
     return;
   }
-  // The script hears of it first; then the whole application quits, not only the window.
+  // The whole application quits, not only the window, at once: the main loop ends before the
+  // resolution reaches the script, which does not run again.
   promise.resolve(nullptr);
   appkit::Application::shared()->terminate(this);
 }
