@@ -12,7 +12,6 @@ class BundleLocator {
   static BundleLocator& sharedSettings();
 
   void setJsLocation(std::optional<std::string> location) { jsLocation_ = std::move(location); }
-  const std::optional<std::string>& jsLocation() const { return jsLocation_; }
 
   // The bundle root names the development server's entry file; with no development location
   // only the fallback resource counts. Absent when there is no such resource.

@@ -23,7 +23,6 @@ class Module {
 
   // The name the script uses; empty means the class name it registered with.
   virtual std::string moduleName() const { return ""; }
-  virtual bool requiresMainQueueSetup() const { return false; }
   // The queue the asynchronous methods run on; the host's own one when the module has none.
   virtual std::shared_ptr<dispatch::Queue> methodQueue() const { return assignedQueue_; }
   // The module's constants, read by the script as its entries; absent when it has none.

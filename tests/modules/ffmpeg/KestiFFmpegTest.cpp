@@ -66,7 +66,6 @@ class KestiFFmpegModule : public ::testing::Test {
 TEST_F(KestiFFmpegModule, RegistersUnderItsClassNameWithItsOwnSerialQueueAndFolder) {
   auto* module = dynamic_cast<KestiFFmpeg*>(bridge_->moduleNamed("KestiFFmpeg"));
   ASSERT_NE(module, nullptr);
-  EXPECT_FALSE(module->requiresMainQueueSetup());
   EXPECT_NE(dynamic_cast<dispatch::SerialQueue*>(module->methodQueue().get()), nullptr);
   const auto* methods = bridge_->methodsOf("KestiFFmpeg");
   ASSERT_TRUE(methods && methods->size() == 1);
