@@ -2,6 +2,9 @@
 const MOST_LISTED = 200;
 const QR_CODE_SIZE = 168;
 
+// Said by the fields that take effect when left, so that a value typed is never taken for one in force.
+const APPLIED_WHEN = 'Applied when you press Return or leave the field';
+
 class SettingsPanel {
   // `actions`: addFolder(), close().
   constructor(ui, service, actions) {
@@ -25,15 +28,20 @@ class SettingsPanel {
     this.announceNote = ui.create('text', { className: 'cv-note', wrap: true });
     body.append(this.announceNote);
     this.port = ui.create('input', {
-      placeholder: 'Automatic', width: 112,
+      placeholder: 'Automatic', width: 112, tooltip: APPLIED_WHEN,
       onSubmit: ({ text }) => this.submitPort(text),
+      onBlur: ({ text }) => this.submitPort(text),
     });
     body.append(this.labelled('Port', this.port));
     this.portNote = ui.create('text', { className: 'cv-note', wrap: true });
     body.append(this.portNote);
 
     body.append(this.sectionTitle('Library'));
-    this.rescan = ui.create('input', { width: 112, onSubmit: ({ text }) => this.submitRescan(text) });
+    this.rescan = ui.create('input', {
+      width: 112, tooltip: APPLIED_WHEN,
+      onSubmit: ({ text }) => this.submitRescan(text),
+      onBlur: ({ text }) => this.submitRescan(text),
+    });
     body.append(this.labelled('Look for new videos every (seconds)', this.rescan));
     this.rescanNote = ui.create('text', { className: 'cv-note', wrap: true, visible: false });
     body.append(this.rescanNote);
@@ -117,20 +125,28 @@ class SettingsPanel {
     this.login.set({ value: await host.modules.LoginItem.isEnabled() });
   }
 
+  // Return and leaving the field both apply it; a value in force already changes nothing, and
+  // one refused gives way to the value in force.
   submitPort(text) {
     const trimmed = text.trim();
+    const inForce = this.service.settings.port === null ? '' : String(this.service.settings.port);
+    if (trimmed === inForce) return;
     const port = trimmed === '' ? null : Number(trimmed);
     if (port !== null && !(Number.isInteger(port) && port >= 1024 && port <= 65535)) {
       this.portNote.set({ text: 'A port is a whole number from 1024 to 65535; leave it empty to choose one automatically.' });
+      this.port.set({ value: inForce });
       return;
     }
     this.run(this.service.setPort(port));
   }
 
   submitRescan(text) {
+    const inForce = String(this.service.rescanSeconds);
+    if (text.trim() === inForce) return;
     const seconds = Number(text.trim());
     if (!(Number.isInteger(seconds) && seconds >= 10 && seconds <= 86400)) {
       this.rescanNote.set({ text: 'Choose a whole number of seconds from 10 to 86400.', visible: true });
+      this.rescan.set({ value: inForce });
       return;
     }
     this.rescanNote.set({ visible: false });

@@ -1,3 +1,4 @@
+#include "tests/support/FreePort.h"
 #include "tests/support/GuiSession.h"
 #include "tests/support/Subprocess.h"
 
@@ -286,18 +287,6 @@ TEST(CorvantoWindowLook, RootViewCoversTheWindowAfterAResize) {
   EXPECT_EQ(shell.process().wait(20s).status, 0);
 }
 
-// A port nobody listens on now.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 bool accepts(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -326,7 +315,7 @@ TEST(CorvantoWindowLifecycle, EndsCleanlyAndRunsHeadlessWithoutADisplay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     Shell shell(session, {"--bundle", kScripts + "/server.js", "--", std::to_string(port)}, c.environment);
     ASSERT_TRUE(shell.process().waitForOutput(c.ready, 30s)) << shell.process().out() << shell.process().err();
     EXPECT_TRUE(accepts(port));

@@ -1,3 +1,4 @@
+#include "tests/support/FreePort.h"
 #include "tests/support/GuiSession.h"
 #include "tests/support/RecordingDesktop.h"
 
@@ -26,7 +27,7 @@ constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
 constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73;
 // In the settings panel, with one folder, one hidden video and one file that cannot be read.
 constexpr int kShowAgainX = 1032, kShowAgainY = 641, kRescanX = 990, kRescanY = 478;
-constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 563, kCloseButtonX = 1068;
+constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 563, kCloseButtonX = 1068, kPortX = 990, kPortY = 349;
 // The server's address in the header, after "Serving 160 videos at".
 constexpr int kAddressLinkX = 240, kAddressLinkY = 46;
 
@@ -449,6 +450,51 @@ TEST_F(LibraryUi, AVideoCopiedInJoinsTheGrid) {
   image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(2); }, 30s);
   screen("copied-in");
   EXPECT_EQ(thumbnails(image), firstCards(2));
+  stop(std::move(corvanto));
+}
+
+// The port and interval fields take effect when left, not only on Return; a refused value gives
+// way to the one in force.
+TEST_F(LibraryUi, SettingsFieldsApplyWhenLeft) {
+  const fs::path folder = session_.scratch() / "Videos";
+  fs::create_directories(folder);
+  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
+                                "-t", "1", "-pix_fmt", "yuv420p", (folder / "One.mp4").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto corvanto = start({}, {folder.string()});
+  ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); })), firstCards(1));
+  click(kSettingsButtonX, kHeaderButtonY);
+  session_.xdotool({"mousemove", "0", "0"});
+  waitForScreen([&](const Image& shot) { return shot.pixel(left_ + 1000, top_ + 150) != shot.pixel(left_ + 400, top_ + 20); }, 20s);
+
+  // Typed, then another field clicked: applied.
+  click(kRescanX, kRescanY, "1", 3);
+  session_.xdotool({"type", "50"});
+  click(kPortX, kPortY);
+  EXPECT_TRUE(eventually([&] { return storedSettings()["rescanSeconds"] == 50; })) << storedSettings().dump();
+
+  // Typed, then the other field clicked: the server moves to the port.
+  const int port = freeLoopbackPort();
+  session_.xdotool({"type", std::to_string(port)});
+  click(kRescanX, kRescanY);
+  EXPECT_TRUE(eventually([&] { return storedSettings()["port"] == port; })) << storedSettings().dump();
+  const std::string list = "http://127.0.0.1:" + std::to_string(port) + "/list";
+  EXPECT_TRUE(eventually([&] {
+    return session_.run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", list}, 5s).out == "200";
+  }));
+
+  // A port refused: the field shows the one in force again.
+  click(kPortX, kPortY, "1", 3);
+  session_.xdotool({"type", "80"});
+  click(kRescanX, kRescanY);
+  click(kPortX, kPortY, "1", 3);
+  key("ctrl+c");
+  std::string copied;
+  EXPECT_TRUE(eventually([&] {
+    copied = session_.run({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, 5s).out;
+    return copied == std::to_string(port);
+  })) << copied;
+  EXPECT_EQ(storedSettings()["port"], port);
   stop(std::move(corvanto));
 }
 

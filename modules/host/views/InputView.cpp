@@ -1,5 +1,7 @@
 #include "InputView.h"
 
+#include <gtkmm/eventcontrollerfocus.h>
+
 namespace corvanto::host::views {
 
 InputView::InputView(ViewHost& host, int tag)
@@ -10,6 +12,11 @@ InputView::InputView(ViewHost& host, int tag)
   entry_.signal_activate().connect([this] {
     if (hasHandler("onSubmit")) emit("onSubmit", Value{{"text", entry_.get_text()}});
   });
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_leave().connect([this] {
+    if (hasHandler("onBlur")) emit("onBlur", Value{{"text", entry_.get_text()}});
+  });
+  entry_.add_controller(focus);
 }
 
 bool InputView::applyProperty(const std::string& name, const Value& value) {
@@ -26,7 +33,7 @@ bool InputView::applyProperty(const std::string& name, const Value& value) {
     entry_.set_placeholder_text(value.is_null() ? "" : stringProperty(name, value));
   } else if (name == "secure") {
     entry_.set_visibility(value.is_null() || !booleanProperty(name, value));
-  } else if (name == "onChangeText" || name == "onSubmit") {
+  } else if (name == "onChangeText" || name == "onSubmit" || name == "onBlur") {
     setHandler(name, value);
   } else {
     return ScriptView::applyProperty(name, value);

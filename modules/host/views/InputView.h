@@ -7,7 +7,7 @@
 namespace corvanto::host::views {
 
 // A one-line text field: `value`, `placeholder`, `secure`; onChangeText({text}) on every edit
-// by the user, onSubmit({text}) on Return.
+// by the user, onSubmit({text}) on Return, onBlur({text}) when the focus leaves it.
 class InputView final : public ScriptView {
  public:
   InputView(ViewHost& host, int tag);

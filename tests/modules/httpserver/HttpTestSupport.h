@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/httpserver/KestiHttpServerInner.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempDirectory.h"
 
@@ -46,22 +47,6 @@ inline void writeFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
   if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-// A loopback port nobody listens on right now.
-inline int freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    ::close(fd);
-    throw std::runtime_error("no free port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 inline int connectLoopback(int port) {
