@@ -125,7 +125,7 @@ class Catalog {
       return probe;
     } catch (error) {
       const passing = await passingFailure(video, error);
-      const failure = { size: video.size, modified: video.modified, added, failure: error.message };
+      const failure = { size: video.size, modified: video.modified, added, failure: error.message, code: error.code };
       return passing ? { ...failure, passing } : { ...failure, rule: FAILURE_RULE };
     }
   }
@@ -220,7 +220,10 @@ class Catalog {
       }
       // A full disk is said once for the whole library, not once per video.
       if (entry.probe.passing !== 'disk') this.reportFailure(entry.video, entry.probe);
-      failures.push({ path: entry.video.path, reason: entry.probe.failure, passing: entry.probe.passing });
+      failures.push({
+        path: entry.video.path, reason: entry.probe.failure, passing: entry.probe.passing, size: entry.probe.size,
+        code: entry.probe.code,
+      });
     }
     const diskFull = failures.some((failure) => failure.passing === 'disk');
     return { entries: entries.filter((entry) => !entry.probe.failure), failures, diskFull, renamed, saved };

@@ -227,7 +227,7 @@ class SettingsPanel {
     this.refreshTvSharing();
 
     const hidden = settings.hidden;
-    this.hiddenTitle.set({ text: 'Hidden videos (' + formatCount(hidden.length) + ')' });
+    this.hiddenTitle.set({ text: 'Hidden videos (' + formatCount(hidden.length) + ')', visible: hidden.length > 0 });
     this.showAll.set({ visible: hidden.length > 1 });
     const unlisted = hidden.length - MOST_LISTED;
     this.hiddenMore.set({ visible: unlisted > 0, text: unlisted > 0 ? 'And ' + plural(unlisted, 'more', 'more') + ' not listed here.' : '' });
@@ -242,10 +242,15 @@ class SettingsPanel {
 
     const failures = this.service.failures;
     this.failuresTitle.set({ text: 'Could not read (' + formatCount(failures.length) + ')', visible: failures.length > 0 });
-    this.replaceRows(this.failures, failures.slice(0, MOST_LISTED).map(({ path, reason }) => {
-      const row = ui.create('view', { direction: 'column', gap: 0, tooltip: path });
-      row.append(ui.create('text', { text: fileNameOf(path), ellipsize: 'middle' }));
-      row.append(ui.create('text', { className: 'cv-failure-reason', text: reason, wrap: true }));
+    this.replaceRows(this.failures, failures.slice(0, MOST_LISTED).map((failure) => {
+      const row = ui.create('view', { className: 'cv-row', direction: 'row', gap: 8, align: 'center', tooltip: failure.path });
+      const text = ui.create('view', { direction: 'column', gap: 0, grow: true });
+      text.append(ui.create('text', { text: fileNameOf(failure.path), ellipsize: 'middle' }));
+      text.append(ui.create('text', { className: 'cv-failure-reason', text: unreadableReason(failure), wrap: true }));
+      row.append(text);
+      row.append(makeButton(ui, 'Show in Files', ['small'], () => {
+        this.run(host.modules.KestiApplicationService.showFileInFinder(failure.path));
+      }));
       return row;
     }));
   }

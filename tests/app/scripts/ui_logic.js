@@ -26,6 +26,15 @@ for (const [path, name] of [['/v/Café 100%.mp4', 'Café 100%.mp4'], ['file:///v
   expect('fileNameOf(' + path + ')', fileNameOf(path), name);
 }
 
+for (const [failure, reason] of [
+  [{ size: 0, code: '-102', reason: 'fetch video: /v/a.mp4 thumbnail failed' }, 'Empty file'],
+  [{ size: 4096, code: '-102', reason: 'fetch video: /v/a.mp4 thumbnail failed' }, 'Damaged, incomplete or not a video'],
+  [{ size: 4096, code: '-104', reason: 'cannot load KestiFFmpeg: gone' }, 'Corvanto cannot read videos now: cannot load KestiFFmpeg: gone'],
+  [{ size: 4096, reason: 'a reason stored by an earlier run' }, 'a reason stored by an earlier run'],
+]) {
+  expect('unreadableReason(' + JSON.stringify(failure) + ')', unreadableReason(failure), reason);
+}
+
 function entry(title, size, duration, added) {
   const path = '/videos/' + title + '.mp4';
   return { video: { path, title, extension: 'mp4' }, id: '00000001', probe: { size, duration, added, width: 1920, height: 1080 } };
