@@ -4,6 +4,7 @@
 #include "KeyTranslation.h"
 #include "View.h"
 #include "ViewController.h"
+#include "WindowEdges.h"
 #include "WindowPlacement.h"
 
 #include <gtkmm/cssprovider.h>
@@ -75,6 +76,7 @@ bool Window::initWithContentRect(Rect contentRect, std::uint64_t styleMask, Back
   window.set_deletable((styleMask & StyleMask::Closable) != 0);
   window.set_resizable((styleMask & StyleMask::Resizable) != 0 || (styleMask & StyleMask::Titled) == 0);
   window.set_default_size(int(std::lround(contentRect.size.width)), int(std::lround(contentRect.size.height)));
+  if ((styleMask & StyleMask::Titled) == 0) addResizeEdges(window);
   window.get_style_context()->add_provider(internals_->background, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   applyBackground();
 
@@ -335,6 +337,14 @@ bool Window::isMiniaturized() const {
 
 void Window::miniaturize(const void*) {
   if (gtkWindow_ && isMiniaturizable()) gtkWindow_->minimize();
+}
+
+bool Window::isZoomed() const { return gtkWindow_ && gtkWindow_->is_maximized(); }
+
+void Window::zoom(const void*) {
+  if (!gtkWindow_) return;
+  if (gtkWindow_->is_maximized()) gtkWindow_->unmaximize();
+  else gtkWindow_->maximize();
 }
 
 void Window::performWindowDragWithEvent(const Event& event) {

@@ -107,6 +107,10 @@ class Window : public Responder {
   // Minimises through the window manager when the window is miniaturizable; else nothing.
   void miniaturize(const void* sender);
 
+  bool isZoomed() const;
+  // Fills the screen's work area, or gives the window back its size when it does.
+  void zoom(const void* sender);
+
   // Lets the window manager move the window with the pointer from the pointer event `event`
   // (a press or a drag of the left button) until the button is released.
   void performWindowDragWithEvent(const Event& event);

@@ -192,25 +192,10 @@ TEST(CorvantoWindowKeys, SuperAIsKeptFromAFocusedEntryAndItsVariantsAreNot) {
   EXPECT_EQ(shell.process().wait(20s).status, 0) << shell.process().err();
 }
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using Geometry = GuiSession::Geometry;
 
 Geometry windowGeometry(const GuiSession& session, const std::string& window) {
-  Geometry geometry;
-  const auto shell = session.xdotool({"getwindowgeometry", "--shell", window});
-  std::istringstream stream(shell.value_or(""));
-  for (std::string line; std::getline(stream, line);) {
-    const auto equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string name = line.substr(0, equals);
-    const int value = std::stoi(line.substr(equals + 1));
-    if (name == "X") geometry.x = value;
-    if (name == "Y") geometry.y = value;
-    if (name == "WIDTH") geometry.width = value;
-    if (name == "HEIGHT") geometry.height = value;
-  }
-  return geometry;
+  return session.windowGeometry(window).value_or(Geometry{});
 }
 
 const Image::Rgb kWindowBackground{0xfa, 0xfa, 0xfa};

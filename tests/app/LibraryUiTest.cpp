@@ -87,12 +87,11 @@ class LibraryUi : public ::testing::Test {
     const auto window = session_.waitForWindow(corvanto->pid());
     EXPECT_TRUE(window);
     if (!window) return corvanto;
-    const auto geometry = session_.xdotool({"getwindowgeometry", "--shell", *window});
-    std::smatch x, y;
-    EXPECT_TRUE(geometry && std::regex_search(*geometry, x, std::regex("X=(\\d+)")) &&
-                std::regex_search(*geometry, y, std::regex("Y=(\\d+)")));
-    left_ = std::stoi(x[1]);
-    top_ = std::stoi(y[1]);
+    window_ = *window;
+    const auto geometry = session_.windowGeometry(*window);
+    EXPECT_TRUE(geometry);
+    left_ = geometry ? geometry->x : 0;
+    top_ = geometry ? geometry->y : 0;
     return corvanto;
   }
 
@@ -241,6 +240,7 @@ class LibraryUi : public ::testing::Test {
   std::map<std::string, std::string> environment_;
   std::unique_ptr<Subprocess> fileManager_;
   int left_ = 0, top_ = 0;
+  std::string window_;
 };
 
 TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
@@ -495,6 +495,43 @@ TEST_F(LibraryUi, SettingsFieldsApplyWhenLeft) {
     return copied == std::to_string(port);
   })) << copied;
   EXPECT_EQ(storedSettings()["port"], port);
+  stop(std::move(corvanto));
+}
+
+// A window without a frame still resizes from its edges, and a double click where it is dragged
+// from (the header) maximises it and gives it back its size.
+TEST_F(LibraryUi, TheWindowResizesFromItsCornerAndAHeaderDoubleClickMaximises) {
+  const fs::path folder = session_.scratch() / "Videos";
+  fs::create_directories(folder);
+  auto corvanto = start({}, {folder.string()});
+  const auto opened = session_.windowGeometry(window_);
+  ASSERT_TRUE(opened);
+  const auto sizeIs = [&](int width, int height) {
+    return eventually([&] {
+      const auto now = session_.windowGeometry(window_);
+      return now && std::abs(now->width - width) <= 2 && std::abs(now->height - height) <= 2;
+    });
+  };
+
+  // The bottom right corner, pulled 120 px in and 80 px up.
+  const int cornerX = opened->x + opened->width - 2, cornerY = opened->y + opened->height - 2;
+  session_.xdotool({"mousemove", std::to_string(cornerX), std::to_string(cornerY)});
+  session_.xdotool({"mousedown", "1"});
+  for (int step = 1; step <= 4; ++step) {
+    session_.xdotool({"mousemove", std::to_string(cornerX - 30 * step), std::to_string(cornerY - 20 * step)});
+  }
+  session_.xdotool({"mouseup", "1"});
+  EXPECT_TRUE(sizeIs(opened->width - 120, opened->height - 80)) << session_.windowGeometry(window_)->width;
+
+  const auto resized = session_.windowGeometry(window_);
+  ASSERT_TRUE(resized);
+  const std::string headerX = std::to_string(resized->x + 300), headerY = std::to_string(resized->y + 20);
+  session_.xdotool({"mousemove", headerX, headerY});
+  session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(sizeIs(1280, 800)) << "maximised on the 1280x800 screen";
+  session_.xdotool({"mousemove", headerX, headerY});
+  session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(sizeIs(resized->width, resized->height)) << "given back its size";
   stop(std::move(corvanto));
 }
 

@@ -38,11 +38,9 @@ TEST(TvSharingWindow, TheSettingsSwitchSaysByebyeAndTheSameServerComesBack) {
   Subprocess corvanto({CORVANTO_EXECUTABLE, "--", library.string(), "--no-announce"}, session.environment());
   const auto window = session.waitForWindow(corvanto.pid());
   ASSERT_TRUE(window);
-  const auto geometry = session.xdotool({"getwindowgeometry", "--shell", *window});
-  std::smatch x, y;
-  ASSERT_TRUE(geometry && std::regex_search(*geometry, x, std::regex("X=(\\d+)")) &&
-              std::regex_search(*geometry, y, std::regex("Y=(\\d+)")));
-  const int left = std::stoi(x[1]), top = std::stoi(y[1]);
+  const auto geometry = session.windowGeometry(*window);
+  ASSERT_TRUE(geometry);
+  const int left = geometry->x, top = geometry->y;
   ASSERT_TRUE(listener.waitForOutput("resource available", 60s)) << listener.out() << corvanto.err();
   static const std::regex usn("USN:\\s+(uuid:[0-9a-f-]+)::");
   std::smatch first;

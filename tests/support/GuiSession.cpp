@@ -178,6 +178,23 @@ std::optional<std::string> GuiSession::waitForWindow(pid_t pid, std::chrono::mil
   return std::nullopt;
 }
 
+std::optional<GuiSession::Geometry> GuiSession::windowGeometry(const std::string& window) const {
+  const auto shell = xdotool({"getwindowgeometry", "--shell", window});
+  if (!shell) return std::nullopt;
+  Geometry geometry;
+  std::istringstream lines(*shell);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = line.substr(0, equals);
+    int* field = name == "X" ? &geometry.x : name == "Y" ? &geometry.y : name == "WIDTH" ? &geometry.width
+                 : name == "HEIGHT" ? &geometry.height : nullptr;
+    if (field) *field = std::stoi(line.substr(equals + 1));
+  }
+  if (geometry.x < 0 || geometry.y < 0 || geometry.width < 0 || geometry.height < 0) return std::nullopt;
+  return geometry;
+}
+
 bool GuiSession::requestClose(const std::string& window) const {
   Display* x = XOpenDisplay(display_.c_str());
   if (!x) return false;

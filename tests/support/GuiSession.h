@@ -36,6 +36,11 @@ struct Image {
 // pid and removed when the session is dropped.
 class GuiSession {
  public:
+  // A window's place and size on the screen, as the X server has them.
+  struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+  };
+
   struct Options {
     bool windowManager = true;
     bool compositor = false;
@@ -65,6 +70,8 @@ class GuiSession {
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
   // The first visible window of this process, once it is mapped.
   std::optional<std::string> waitForWindow(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // The window's geometry; nothing when xdotool cannot tell.
+  std::optional<Geometry> windowGeometry(const std::string& window) const;
   // Asks the window to close as a window manager does for Alt+F4 (WM_DELETE_WINDOW).
   bool requestClose(const std::string& window) const;
   // The whole screen as the compositor shows it; also written as PNG to `pngPath` when given.

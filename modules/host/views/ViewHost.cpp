@@ -19,6 +19,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/native.h>
 #include <gtkmm/root.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
 #include <cfloat>
@@ -338,6 +339,21 @@ void ViewHost::trackWindowDrag(GdkEvent* press) {
   appkit::Window* window = this->window();
   if (!window || !press) return;
   const appkit::Point start = window->mouseEvent(press).locationInWindow;
+  // A double click where the window is dragged from maximises it or gives it back its size, as
+  // on a title bar.
+  const guint32 time = gdk_event_get_time(press);
+  const auto settings = Gtk::Settings::get_default();
+  const int doubleClickTime = settings ? settings->property_gtk_double_click_time() : 400;
+  const int doubleClickDistance = settings ? settings->property_gtk_double_click_distance() : 5;
+  const bool second = lastDragPress_ && time - *lastDragPress_ <= guint32(doubleClickTime) &&
+                      std::fabs(start.x - lastDragPoint_.x) <= doubleClickDistance &&
+                      std::fabs(start.y - lastDragPoint_.y) <= doubleClickDistance;
+  lastDragPress_ = second ? std::nullopt : std::optional<guint32>(time);
+  lastDragPoint_ = start;
+  if (second) {
+    window->zoom(this);
+    return;
+  }
   constexpr double kThreshold = 5.0;
   const appkit::EventMask mask =
       appkit::eventMaskFromType(appkit::EventType::LeftMouseUp) |

@@ -15,6 +15,7 @@
 #include <giomm/simpleactiongroup.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -94,6 +95,9 @@ class ViewHost final : public ScriptViews {
   appkit::View* scriptRootView_ = nullptr;
   Gtk::Box* holder_ = nullptr;
   int rightPressTag_ = 0;
+  // The last press that may start a window drag, for telling a double click.
+  std::optional<guint32> lastDragPress_;
+  appkit::Point lastDragPoint_;
   std::unique_ptr<Menu> menu_;
   sigc::connection menuClosing_;
 };

@@ -56,13 +56,8 @@ class ThemedWindow {
 
  private:
   std::pair<int, int> middle() {
-    std::map<std::string, int> values;
-    std::istringstream lines(session_.xdotool({"getwindowgeometry", "--shell", *window_}).value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-      const auto equals = line.find('=');
-      if (equals != std::string::npos) values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
-    }
-    return {values["X"] + values["WIDTH"] / 2, values["Y"] + values["HEIGHT"] / 2};
+    const auto geometry = session_.windowGeometry(*window_).value_or(GuiSession::Geometry{});
+    return {geometry.x + geometry.width / 2, geometry.y + geometry.height / 2};
   }
 
   GuiSession session_;

@@ -33,13 +33,8 @@ class WindowTracking : public ::testing::Test {
   }
 
   static std::pair<int, int> position(const std::string& window) {
-    std::istringstream shell(session_->xdotool({"getwindowgeometry", "--shell", window}).value_or(""));
-    int x = -1, y = -1;
-    for (std::string line; std::getline(shell, line);) {
-      if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
-    }
-    return {x, y};
+    const auto geometry = session_->windowGeometry(window).value_or(testing::GuiSession::Geometry{});
+    return {geometry.x, geometry.y};
   }
 
   static testing::GuiSession* session_;

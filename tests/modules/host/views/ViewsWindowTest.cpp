@@ -42,21 +42,10 @@ class ViewsWindow {
   }
   // The window's position on the screen.
   std::pair<int, int> position() {
-    const auto values = geometry();
-    return {values.at("X"), values.at("Y")};
+    const auto geometry = session_.windowGeometry(window_).value_or(GuiSession::Geometry{});
+    return {geometry.x, geometry.y};
   }
-  int height() { return geometry().at("HEIGHT"); }
-  std::map<std::string, int> geometry() {
-    const auto text = session_.xdotool({"getwindowgeometry", "--shell", window_});
-    std::map<std::string, int> values;
-    std::istringstream lines(text.value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-      const auto equals = line.find('=');
-      if (equals != std::string::npos) values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
-    }
-    for (const char* key : {"X", "Y", "WIDTH", "HEIGHT"}) values.emplace(key, -1);
-    return values;
-  }
+  int height() { return session_.windowGeometry(window_).value_or(GuiSession::Geometry{}).height; }
   // Waits for a printed line that starts with `start`, then answers it parsed; a line counts
   // once, so the next call finds the next one.
   Json waitForLine(const std::string& start, std::chrono::milliseconds timeout = 10s) {
