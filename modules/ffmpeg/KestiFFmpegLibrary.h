@@ -8,7 +8,8 @@ namespace corvanto::modules {
 
 // libKestiFFmpeg, loaded by the first probe rather than when the process starts: it brings the
 // whole of FFmpeg, a hundred libraries whose loading would otherwise hold up the window's first
-// frame. The executable's runpath finds it, in the build's bundle as where it is installed.
+// frame. It is looked for where the executable looks for its own libraries (its runpath), in
+// the build's bundle as where it is installed.
 class KestiFFmpegLibrary {
  public:
   using GetVideoInfo = decltype(&kesti_get_video_info);
