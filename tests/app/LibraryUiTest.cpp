@@ -504,34 +504,39 @@ TEST_F(LibraryUi, TheWindowResizesFromItsCornerAndAHeaderDoubleClickMaximises) {
   const fs::path folder = session_.scratch() / "Videos";
   fs::create_directories(folder);
   auto corvanto = start({}, {folder.string()});
+  ASSERT_TRUE(addFolderButton(waitForScreen([&](const Image& shot) { return addFolderButton(shot).has_value(); })));
   const auto opened = session_.windowGeometry(window_);
   ASSERT_TRUE(opened);
   const auto sizeIs = [&](int width, int height) {
-    return eventually([&] {
-      const auto now = session_.windowGeometry(window_);
-      return now && std::abs(now->width - width) <= 2 && std::abs(now->height - height) <= 2;
-    });
+    const auto now = session_.windowGeometry(window_);
+    return now && std::abs(now->width - width) <= 2 && std::abs(now->height - height) <= 2;
   };
 
-  // The bottom right corner, pulled 120 px in and 80 px up.
+  // The bottom right corner, pulled 120 px in and 80 px up. The button stays down until the
+  // window manager has followed: a slow build may take the press late. The pointer moves by a
+  // pixel meanwhile, as a hand does, for the window manager to follow it.
   const int cornerX = opened->x + opened->width - 2, cornerY = opened->y + opened->height - 2;
   session_.xdotool({"mousemove", std::to_string(cornerX), std::to_string(cornerY)});
   session_.xdotool({"mousedown", "1"});
-  for (int step = 1; step <= 4; ++step) {
-    session_.xdotool({"mousemove", std::to_string(cornerX - 30 * step), std::to_string(cornerY - 20 * step)});
-  }
+  int moves = 0;
+  EXPECT_TRUE(eventually([&] {
+    session_.xdotool({"mousemove", std::to_string(cornerX - 120 + moves++ % 2), std::to_string(cornerY - 80)});
+    return sizeIs(opened->width - 120, opened->height - 80);
+  })) << session_.windowGeometry(window_).value_or(GuiSession::Geometry{}).width;
   session_.xdotool({"mouseup", "1"});
-  EXPECT_TRUE(sizeIs(opened->width - 120, opened->height - 80)) << session_.windowGeometry(window_)->width;
 
   const auto resized = session_.windowGeometry(window_);
   ASSERT_TRUE(resized);
-  const std::string headerX = std::to_string(resized->x + 300), headerY = std::to_string(resized->y + 20);
-  session_.xdotool({"mousemove", headerX, headerY});
-  session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-  EXPECT_TRUE(sizeIs(1280, 800)) << "maximised on the 1280x800 screen";
-  session_.xdotool({"mousemove", headerX, headerY});
-  session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-  EXPECT_TRUE(sizeIs(resized->width, resized->height)) << "given back its size";
+  // An empty stretch of the header, above the status line, wherever the window is now.
+  const auto doubleClickHeader = [&] {
+    const auto now = session_.windowGeometry(window_).value_or(GuiSession::Geometry{});
+    session_.xdotool({"mousemove", std::to_string(now.x + 300), std::to_string(now.y + 20)});
+    session_.xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+  };
+  doubleClickHeader();
+  EXPECT_TRUE(eventually([&] { return sizeIs(1280, 800); })) << "maximised on the 1280x800 screen";
+  doubleClickHeader();
+  EXPECT_TRUE(eventually([&] { return sizeIs(resized->width, resized->height); })) << "given back its size";
   stop(std::move(corvanto));
 }
 
