@@ -136,6 +136,8 @@ TEST_F(TvSharing, VlcPlaysAVideoFromTheServer) {
   ASSERT_EQ(made.status, 0) << made.err;
   Subprocess corvanto = start({"--no-announce"});
   ASSERT_NE(waitUntilServing(corvanto, 5), 0);
+  // VLC searches once as it starts: the server for TVs must be answering by then.
+  ASSERT_TRUE(corvanto.waitForOutput("Offering the library to TVs", 180s)) << corvanto.out() << corvanto.err();
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   const auto played = runProcess(space.inClient({"/usr/sbin/runuser", "-u", "nobody", "--", "/usr/bin/python3",
