@@ -6,9 +6,10 @@ const PROBES_KEY = 'videoProbes';
 const ID_WIDTH = 8;
 const THUMBNAIL_WIDTH = 480;
 const THUMBNAIL_NAME = /^(\d+)\.jpg$/;
-// KestiFFmpeg's codes for a video that is not there, for a disk with no room for thumbnails and
-// for a KestiFFmpeg that could not be loaded.
+// KestiFFmpeg's codes for a video that is not there, for one it could not read, for a disk with
+// no room for thumbnails and for a KestiFFmpeg that could not be loaded.
 const NO_SUCH_VIDEO = '-101';
+const UNREADABLE = '-102';
 const NO_ROOM_FOR_THUMBNAILS = '-103';
 const NO_PROBING = '-104';
 // A video missing at this many scans in a row, from a folder that was read, is forgotten.
@@ -265,6 +266,15 @@ async function passingFailure(video, error) {
   if (error.code === NO_SUCH_VIDEO) return 'changing';
   const now = await host.modules.FileSystem.stat(video.path).catch(() => null);
   return !now || now.size !== video.size || now.modified !== video.modified ? 'changing' : null;
+}
+
+// Why a file could not be read, in plain words: KestiFFmpeg says no more than that it failed,
+// which an empty file, a damaged one and one that holds no picture all give.
+function unreadableReason({ size, code, reason }) {
+  if (size === 0) return 'Empty file';
+  if (code === UNREADABLE) return 'Damaged, incomplete or not a video';
+  if (code === NO_PROBING) return 'Corvanto cannot read videos now: ' + reason;
+  return reason;
 }
 
 function makeVideoListInfo(serverName, entries) {

@@ -50,15 +50,6 @@ function resolutionBadge(width, height) {
   return '';
 }
 
-// Why a file could not be read, in plain words: KestiFFmpeg says no more than that it failed
-// ("-102"), which an empty file, a damaged one and one that holds no picture all give.
-function unreadableReason({ size, code, reason }) {
-  if (size === 0) return 'Empty file';
-  if (code === '-102') return 'Damaged, incomplete or not a video';
-  if (code === '-104') return 'Corvanto cannot read videos now: ' + reason;
-  return reason;
-}
-
 // A path that is not UTF-8 comes as a file URL (the FileSystem module's script paths): its name
 // is shown decoded, with U+FFFD for each stray byte.
 function fileNameOf(path) {

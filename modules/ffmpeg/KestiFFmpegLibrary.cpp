@@ -1,7 +1,6 @@
 #include "KestiFFmpegLibrary.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <string>
 #include <vector>

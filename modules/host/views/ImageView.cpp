@@ -117,14 +117,15 @@ ImageBox ImageView::box() const {
 
 // Not within the allocation itself: a new texture asks for a new layout.
 void ImageView::sharpenWhenGrown() {
-  if (!picture_.cover || !image_.texture || ticket_ != 0 || sharpen_.connected()) return;
-  if (sharpIn(box(), image_.width, image_.height, image_.texture->get_width())) return;
+  if (!picture_.cover || ticket_ != 0 || sharpen_.connected() || !blurred()) return;
   sharpen_ = Glib::signal_idle().connect([this] {
-    if (ticket_ == 0 && image_.texture && !sharpIn(box(), image_.width, image_.height, image_.texture->get_width())) {
-      request();
-    }
+    if (ticket_ == 0 && blurred()) request();
     return false;
   });
+}
+
+bool ImageView::blurred() const {
+  return image_.texture && !sharpIn(box(), image_.width, image_.height, image_.texture->get_width());
 }
 
 }  // namespace corvanto::host::views

@@ -46,6 +46,8 @@ class ImageView final : public ScriptView {
   // else the size the script asked for. Only a cover picture's layout leaves out its texture.
   ImageBox box() const;
   void sharpenWhenGrown();
+  // Whether the texture shown is smaller than the box now asks for.
+  bool blurred() const;
 
   RoundedPicture& picture_;
   std::string src_;

@@ -1,5 +1,5 @@
-// Cases for the window's formatting and its library model, run in the script host by
-// UiLogicTest after the UI's own sources. Prints each mismatch, or "ok".
+// Cases for the window's formatting, the catalog's plain reasons and its library model, run in
+// the script host by UiLogicTest after the UI's own sources. Prints each mismatch, or "ok".
 const failures = [];
 function expect(what, actual, expected) {
   const shown = JSON.stringify(actual);
