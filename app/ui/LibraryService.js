@@ -35,6 +35,7 @@ class LibraryService {
     this.tvServer = null;
     this.tvServerError = null;
     this.tvChange = Promise.resolve();
+    this.serverChange = Promise.resolve();
     this.listeners = new Map();
     this.scan = null;
     this.scanAgain = false;
@@ -130,9 +131,11 @@ class LibraryService {
       if (changed) this.rescan();
     });
     const firstScan = this.rescan();
-    await this.startServer();
-    await this.applyAnnouncing();
-    await this.applyTvSharing();
+    await this.changeServer(async () => {
+      await this.startServer();
+      await this.applyAnnouncing();
+      await this.applyTvSharing();
+    });
     await firstScan;
     await this.logServing();
     this.scheduleRescans();
@@ -171,15 +174,25 @@ class LibraryService {
     this.emit('server');
   }
 
-  async restartServer() {
-    await this.stopAnnouncing();
-    await this.applyTvSharing(null);
-    if (this.port !== null) await stopServer();
-    this.port = null;
-    await this.startServer();
-    await this.logServing();
-    await this.applyAnnouncing();
-    await this.applyTvSharing();
+  // Starts and restarts run one at a time, in the order asked: a port chosen while the first
+  // start still looks for a free one would otherwise be taken over by that start.
+  changeServer(step) {
+    const done = this.serverChange.then(step);
+    this.serverChange = done.catch(() => {});
+    return done;
+  }
+
+  restartServer() {
+    return this.changeServer(async () => {
+      await this.stopAnnouncing();
+      await this.applyTvSharing(null);
+      if (this.port !== null) await stopServer();
+      this.port = null;
+      await this.startServer();
+      await this.logServing();
+      await this.applyAnnouncing();
+      await this.applyTvSharing();
+    });
   }
 
   async stopAnnouncing() {

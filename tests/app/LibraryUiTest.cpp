@@ -479,9 +479,11 @@ TEST_F(LibraryUi, SettingsFieldsApplyWhenLeft) {
   click(kRescanX, kRescanY);
   EXPECT_TRUE(eventually([&] { return storedSettings()["port"] == port; })) << storedSettings().dump();
   const std::string list = "http://127.0.0.1:" + std::to_string(port) + "/list";
+  std::string answered;
   EXPECT_TRUE(eventually([&] {
-    return session_.run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", list}, 5s).out == "200";
-  }));
+    answered = session_.run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", list}, 5s).out;
+    return answered == "200";
+  })) << "last answer: " << answered;
 
   // A port refused: the field shows the one in force again.
   click(kPortX, kPortY, "1", 3);
