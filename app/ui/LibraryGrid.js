@@ -1,11 +1,13 @@
 // The library as a grid of cards: thumbnail, title, duration, resolution and size. Cells are
 // recycled by the grid, so a card's children are made once and only their properties change.
+// It follows the model: a new list rebinds the cells on screen, a new selection restyles them.
 const CARD_WIDTH = 232;
 const CARD_HEIGHT = 200;
 const THUMBNAIL_HEIGHT = 126;
 
 class LibraryGrid {
-  // `events`: press(index), doublePress(index), menu(index, point), columns(count).
+  // `events`: press(index, {shiftKey, ctrlKey, metaKey}), doublePress(index), menu(index, point),
+  // columns(count).
   constructor(ui, model, events) {
     this.ui = ui;
     this.model = model;
@@ -17,6 +19,8 @@ class LibraryGrid {
       onBindCell: (cell, index) => this.bind(cell, index),
       onColumnsChange: ({ columns }) => events.columns(columns),
     });
+    model.on('list', () => this.reload());
+    model.on('selection', () => this.restyleSelection());
   }
 
   build(cell) {
@@ -33,7 +37,7 @@ class LibraryGrid {
     // The handlers read the index at the time of the event: the cell shows another item later.
     cell.set({
       className: 'cv-card', direction: 'column', gap: 8,
-      onPress: () => this.events.press(this.indexOf(cell)),
+      onPress: (event) => this.events.press(this.indexOf(cell), event),
       onDoublePress: () => this.events.doublePress(this.indexOf(cell)),
       onRightMouseDown: (event) => this.events.menu(this.indexOf(cell), { x: event.screenX, y: event.screenY }),
     });
@@ -60,12 +64,10 @@ class LibraryGrid {
     cell.set({ className: this.model.isSelected(index) ? ['cv-card', 'selected'] : 'cv-card' });
   }
 
-  // The shown items changed: the grid takes the new count and the cells on screen show their
-  // new items; `toTop` starts from the first one.
-  reload(toTop) {
+  // The grid takes the new count and the cells on screen show their new items.
+  reload() {
     this.view.set({ count: this.model.shown.length });
     this.view.rebind();
-    if (toTop && this.model.shown.length > 0) this.view.scrollTo(0);
   }
 
   restyleSelection() {

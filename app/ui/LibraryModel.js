@@ -1,6 +1,6 @@
 // What the window shows of the library: the videos that match the search, in the chosen order,
 // and which of them are selected. Selection is kept by path, so it survives sorting, filtering
-// and rescans.
+// and rescans. Listeners hear "list" (the items shown changed) and "selection".
 // Case and accents do not matter to the search: "cafe" finds "Café".
 function searchKeyOf(text) {
   return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
@@ -47,8 +47,9 @@ const ORDERS = {
   size: (a, b) => b.size - a.size,
 };
 
-class LibraryModel {
+class LibraryModel extends Emitter {
   constructor(sort) {
+    super();
     this.all = [];
     this.sorted = null;
     this.shown = [];
@@ -104,6 +105,7 @@ class LibraryModel {
     }
     if (this.current !== null && !this.indexOf.has(this.current)) this.current = null;
     if (this.anchor !== null && !this.indexOf.has(this.anchor)) this.anchor = null;
+    this.emit('list');
   }
 
   isSelected(index) {
@@ -135,6 +137,7 @@ class LibraryModel {
       this.anchor = item.path;
     }
     this.current = item.path;
+    this.emit('selection');
   }
 
   // Moves the current item by `step` places, stopping at the ends; the first move picks the
@@ -150,10 +153,12 @@ class LibraryModel {
   selectAll() {
     this.selected = new Set(this.shown.map((item) => item.path));
     if (this.current === null && this.shown.length > 0) this.current = this.shown[0].path;
+    this.emit('selection');
   }
 
   clearSelection() {
     this.selected.clear();
     this.anchor = null;
+    this.emit('selection');
   }
 }

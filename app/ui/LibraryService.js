@@ -11,8 +11,9 @@ const UNWATCHED_RESCAN_SECONDS = 60;
 // or the settings do, and on an interval too. Listeners hear "library" (the entries changed),
 // "progress" ({done, total, title}, or null when probing ends), "server" (the port, the error
 // or the watching changed) and "notices" (what the person must be told changed).
-class LibraryService {
+class LibraryService extends Emitter {
   constructor(settings, catalog, serverName) {
+    super();
     this.settings = settings;
     this.catalog = catalog;
     this.serverName = serverName;
@@ -28,6 +29,8 @@ class LibraryService {
     this.loading = Promise.resolve();
     this.failures = [];
     this.scanned = false;
+    // The library folders the last scan could not read ({path, reason}).
+    this.unreadFolders = [];
     this.port = null;
     this.serverError = null;
     this.announcer = null;
@@ -36,7 +39,6 @@ class LibraryService {
     this.tvServerError = null;
     this.tvChange = Promise.resolve();
     this.serverChange = Promise.resolve();
-    this.listeners = new Map();
     this.scan = null;
     this.scanAgain = false;
     this.timer = null;
@@ -48,15 +50,6 @@ class LibraryService {
     this.writing = new Set();
     // key -> text, in the order they came.
     this.notices = new Map();
-  }
-
-  on(event, listener) {
-    if (!this.listeners.has(event)) this.listeners.set(event, []);
-    this.listeners.get(event).push(listener);
-  }
-
-  emit(event, body) {
-    for (const listener of this.listeners.get(event) || []) listener(body);
   }
 
   // Something the person must know until it is cleared: shown in the window, and said once on
@@ -319,6 +312,8 @@ class LibraryService {
   async scanOnce() {
     const firstScan = !this.scanned;
     const found = await findVideos(this.settings.folders, this.writing);
+    this.unreadFolders = found.unread.filter((path) => this.settings.folders.includes(path))
+      .map((path) => ({ path, reason: folderReadError(path) || 'cannot list ' + path }));
     if (await this.watchFolders(found.folders)) this.scanAgain = true;
     const result = await this.catalog.update(found, {
       renamed: (pairs) => this.keepHiddenAcrossRenames(pairs),

@@ -7,6 +7,8 @@ const SEARCH_KEYS = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012
 // Redrawing the grid for every probe of a large scan would keep the window busy, and cards that
 // arrive more often than this would jump under the pointer.
 const LIBRARY_REDRAW_MS = 1000;
+// Hiding more videos than this at once is asked first; fewer are hidden at once, with Undo.
+const HIDE_WITHOUT_ASKING = 20;
 const MENU = [
   { id: 'play', title: 'Play', enabled: true },
   { id: 'reveal', title: 'Show in Files', enabled: true },
@@ -33,13 +35,13 @@ class LibraryWindow {
       toggleSettings: () => this.setSettingsOpen(!this.settings.isOpen),
       minimise: () => this.call(host.modules.KestiApplicationService.minimizeWindow(null)),
       close: () => this.call(host.modules.KestiApplicationService.closeWindow(null)),
-      openPage: () => this.call(this.service.serverURL().then((url) => host.modules.KestiApplicationService.openURL(url + '/'))),
+      openPage: () => this.call(this.service.serverURL().then((url) => host.modules.KestiApplicationService.openURL(url + '/')), 'Could not open the web page'),
     });
     this.notices = new NoticeBar(ui, service);
     this.makeToolbar();
     this.makeProgress();
     this.grid = new LibraryGrid(ui, this.model, {
-      press: (index) => this.press(index),
+      press: (index, event) => this.press(index, event),
       doublePress: (index) => this.open(this.model.shown[index]),
       menu: (index, point) => this.showMenu(index, point),
       columns: (columns) => {
@@ -47,9 +49,11 @@ class LibraryWindow {
       },
     });
     this.makeEmptyState();
+    this.toast = new Toast(ui);
     this.settings = new SettingsPanel(ui, service, {
       addFolder: () => this.addFolder(),
       close: () => this.setSettingsOpen(false),
+      failed: (what, error) => this.failed(what, error),
     });
 
     this.library = ui.create('view', {
@@ -58,13 +62,14 @@ class LibraryWindow {
       onKeyDown: (event) => this.libraryKey(event, true),
       onKeyUp: (event) => this.libraryKey(event, false),
     });
-    this.library.append(this.toolbar).append(this.progressArea).append(this.grid.view).append(this.empty);
+    this.library.append(this.toolbar).append(this.progressArea).append(this.grid.view).append(this.empty).append(this.toast.view);
     const body = ui.create('view', { direction: 'row', grow: true });
     body.append(this.library).append(this.settings.view);
     ui.root.append(this.header.view).append(this.notices.view).append(body);
 
     this.listenToKeys();
     this.redrawTimer = null;
+    this.model.on('list', () => this.showLibrary());
     service.on('library', () => this.libraryChanged());
     service.on('progress', (progress) => this.showProgress(progress));
     service.on('server', () => this.showStatus());
@@ -73,8 +78,15 @@ class LibraryWindow {
     this.library.focus();
   }
 
-  call(promise) {
-    promise.catch((error) => Log.error(error.message));
+  // A promise of the person's action: its failure is said in the window when `what` names the
+  // action, and on standard error always.
+  call(promise, what) {
+    promise.catch((error) => this.failed(what, error));
+  }
+
+  failed(what, error) {
+    Log.error((what ? what + ': ' : '') + error.message);
+    if (what) this.toast.say(what + ': ' + error.message);
   }
 
   makeToolbar() {
@@ -103,12 +115,17 @@ class LibraryWindow {
   makeEmptyState() {
     const ui = this.ui;
     this.empty = ui.create('view', { className: 'cv-empty', direction: 'column', gap: 16, align: 'center', grow: true, visible: false });
-    this.emptyTitle = ui.create('text', { className: 'cv-empty-title', textAlign: 'center' });
+    this.emptyTitle = ui.create('text', { className: 'cv-empty-title', textAlign: 'center', wrap: true });
     this.emptyText = ui.create('text', { className: 'cv-empty-text', textAlign: 'center', wrap: true });
-    this.emptyButton = makeButton(ui, 'Add folder', ['primary'], () => this.addFolder());
-    this.showHiddenButton = makeButton(ui, 'Show all again', ['primary'], () => this.call(this.service.setHidden([])));
-    this.empty.append(makeSpacer(ui)).append(this.emptyTitle).append(this.emptyText).append(this.emptyButton)
-      .append(this.showHiddenButton).append(makeSpacer(ui));
+    // One button at most, by the state: what the person can do about it.
+    this.emptyButtons = {
+      addFolder: makeButton(ui, 'Add folder…', ['primary'], () => this.addFolder()),
+      showHidden: makeButton(ui, 'Show them', ['primary'], () => this.call(this.service.setHidden([]), 'Could not show the hidden videos')),
+      clearSearch: makeButton(ui, 'Clear search', [], () => this.clearSearch()),
+    };
+    this.empty.append(makeSpacer(ui)).append(this.emptyTitle).append(this.emptyText);
+    for (const button of Object.values(this.emptyButtons)) this.empty.append(button);
+    this.empty.append(makeSpacer(ui));
   }
 
   // What the keys act on depends on what is open: the settings take Escape first.
@@ -121,7 +138,7 @@ class LibraryWindow {
     on('Right_Down', () => this.move(1));
     on('Up_Down', () => this.move(-this.columns));
     on('Down_Down', () => this.move(this.columns));
-    on('Command+A_Down', () => this.selectAll());
+    on('Command+A_Down', () => this.model.selectAll());
     on('ESC_Down', () => this.escape());
     on('Return_Down', () => this.openCurrent());
     on('Blank_Down', () => this.openCurrent());
@@ -131,6 +148,9 @@ class LibraryWindow {
   libraryKey(event, down) {
     if (event.key === 'shift' || event.key === 'command') {
       this.held[event.key] = down;
+    } else if (down && event.ctrlKey && (event.key === 'a' || event.key === 'A')) {
+      // Ctrl+A as on the rest of the desktop; Super+A comes as the window's key.
+      this.model.selectAll();
     } else if (down && !event.metaKey && !event.ctrlKey && !event.altKey) {
       this.header.search.focus();
       this.header.search.set({ value: this.model.query + event.key });
@@ -146,16 +166,21 @@ class LibraryWindow {
   search(text) {
     if (text === this.model.query) return;
     this.model.setQuery(text);
-    this.showLibrary(true);
+    this.grid.scrollTo(0);
+  }
+
+  clearSearch() {
+    this.header.search.set({ value: '' });
+    this.search('');
+    this.focusLibrary();
   }
 
   setSort(order) {
     this.model.setSort(order);
-    this.call(this.service.settings.update({ sort: order }));
+    this.call(this.service.settings.update({ sort: order }), 'Could not keep the order');
     this.showSort();
     const current = this.model.currentIndex();
-    this.showLibrary(current < 0);
-    this.grid.scrollTo(current);
+    this.grid.scrollTo(current < 0 ? 0 : current);
   }
 
   showSort() {
@@ -176,49 +201,55 @@ class LibraryWindow {
     clearTimeout(this.redrawTimer);
     this.redrawTimer = null;
     this.model.setEntries(this.service.visibleEntries(), this.progress !== null);
-    this.showLibrary();
     this.settings.refresh();
   }
 
-  showLibrary(toTop = false) {
+  // The model's list changed: the count, and the grid or what stands in for it.
+  showLibrary() {
     const shown = this.model.shown.length;
     const all = this.model.all.length;
     this.count.set({ text: shown === all ? plural(all, 'video', 'videos') : formatCount(shown) + ' of ' + plural(all, 'video', 'videos') });
-    this.grid.reload(toTop);
-    const nothing = all === 0;
-    this.grid.view.set({ visible: !nothing });
-    this.toolbar.set({ visible: !nothing });
-    this.empty.set({ visible: nothing });
-    if (nothing) this.showEmptyState();
+    const state = shown === 0 ? this.emptyState() : null;
+    this.grid.view.set({ visible: state === null });
+    this.toolbar.set({ visible: all > 0 });
+    this.empty.set({ visible: state !== null });
+    if (state === null) return;
+    this.emptyTitle.set({ text: state.title });
+    this.emptyText.set({ text: state.text, visible: state.text !== '' });
+    for (const [name, button] of Object.entries(this.emptyButtons)) button.set({ visible: name === state.button });
   }
 
-  showEmptyState() {
-    const folders = this.service.settings.folders;
-    const hidden = this.service.entries.length;
-    this.showHiddenButton.set({ visible: hidden > 0 });
+  // What to say where there are no cards, and the one thing to offer.
+  emptyState() {
+    const service = this.service;
+    if (this.model.all.length > 0) {
+      return { title: 'No videos match “' + this.model.query.trim() + '”', text: 'The search looks in titles, whatever their case and accents.', button: 'clearSearch' };
+    }
+    const hidden = service.entries.length;
     if (hidden > 0) {
       // Every video is there, only hidden: saying the folder holds none would be false.
-      this.emptyTitle.set({ text: 'Every video is hidden' });
-      this.emptyText.set({
-        text: (hidden === 1 ? 'The one video' : 'All ' + formatCount(hidden) + ' videos') +
-          ' of your library ' + (hidden === 1 ? 'is' : 'are') + ' hidden here and from TVs and phones. The files are untouched.',
-      });
-      this.emptyButton.set({ visible: false });
-      return;
+      return {
+        title: hidden === 1 ? 'The one video is hidden' : formatCount(hidden) + ' videos are hidden',
+        text: 'Hidden videos show neither here nor on TVs and phones. The files are untouched.',
+        button: 'showHidden',
+      };
     }
-    if (!this.service.scanned) {
-      this.emptyTitle.set({ text: 'Looking for videos…' });
-      this.emptyText.set({ text: '' });
-      this.emptyButton.set({ visible: false });
-      return;
+    if (!service.scanned) return { title: 'Looking for videos…', text: '', button: null };
+    const settings = service.settings;
+    const unread = service.unreadFolders;
+    const offer = 'Add a folder with videos, and every TV and phone in your home can play them.';
+    // A videos folder the desktop never made is no folder of the person's.
+    if (settings.folders.length === 0 || (!settings.foldersChosen && unread.length === settings.folders.length)) {
+      return { title: 'Add your videos', text: offer, button: 'addFolder' };
     }
-    this.emptyTitle.set({ text: 'No videos yet' });
-    this.emptyText.set({
-      text: folders.length === 0
-        ? 'Add a folder with videos, and every TV and phone in your home can play them.'
-        : 'There are no videos in ' + folders.join(', ') + '.\nAdd a folder with videos, and every TV and phone in your home can play them.',
-    });
-    this.emptyButton.set({ visible: true });
+    if (unread.length === settings.folders.length) {
+      return {
+        title: unread.length === 1 ? 'The library folder cannot be read' : 'The library folders cannot be read',
+        text: unread.map(({ reason }) => reason).join('\n') + '\nConnect the disk it is on, or add another folder.',
+        button: 'addFolder',
+      };
+    }
+    return { title: 'No videos yet', text: 'There are no videos in ' + settings.folders.join(', ') + '.\n' + offer, button: 'addFolder' };
   }
 
   showProgress(progress) {
@@ -244,7 +275,7 @@ class LibraryWindow {
       this.address = url;
       this.settings.showAddress(url);
       this.drawStatus();
-    }, (error) => Log.error(error.message));
+    }, (error) => this.failed(null, error));
   }
 
   // The header's line from what is known; a scan redraws it at every step.
@@ -272,39 +303,33 @@ class LibraryWindow {
     if (!open) this.library.focus();
   }
 
-  press(index) {
-    this.model.select(index, { extend: this.held.shift, toggle: this.held.command });
-    this.grid.restyleSelection();
+  // A click selects the card; with Shift, the range from the last one; with Ctrl or Super, it
+  // adds or removes the card.
+  press(index, event) {
+    const toggle = Boolean(event.ctrlKey || event.metaKey) || this.held.command;
+    this.model.select(index, { extend: Boolean(event.shiftKey) || this.held.shift, toggle });
     this.library.focus();
   }
 
   move(step) {
     const index = this.model.move(step, this.held.shift);
-    if (index < 0) return;
-    this.grid.restyleSelection();
-    this.grid.scrollTo(index);
-  }
-
-  selectAll() {
-    this.model.selectAll();
-    this.grid.restyleSelection();
+    if (index >= 0) this.grid.scrollTo(index);
   }
 
   escape() {
     if (this.settings.isOpen) {
       this.setSettingsOpen(false);
+    } else if (this.toast.isOpen) {
+      this.toast.close();
     } else if (this.model.selected.size > 0) {
       this.model.clearSelection();
-      this.grid.restyleSelection();
     } else if (this.model.query !== '') {
-      this.header.search.set({ value: '' });
-      this.search('');
-      this.library.focus();
+      this.clearSearch();
     }
   }
 
   open(item) {
-    if (item) this.call(host.modules.KestiApplicationService.previewFile(item.path));
+    if (item) this.call(host.modules.KestiApplicationService.previewFile(item.path), 'Could not play “' + item.title + '”');
   }
 
   openCurrent() {
@@ -312,11 +337,32 @@ class LibraryWindow {
     if (index >= 0 && this.model.isSelected(index)) this.open(this.model.shown[index]);
   }
 
+  // A few videos are hidden at once, with a way back; many are asked about first.
   hideSelected() {
-    const paths = this.model.selectedItems().map((item) => item.path);
-    if (paths.length === 0) return;
+    const items = this.model.selectedItems();
+    if (items.length === 0) return;
+    if (items.length <= HIDE_WITHOUT_ASKING) {
+      this.hide(items);
+      return;
+    }
+    this.toast.ask('Hide ' + plural(items.length, 'video', 'videos') + ' here and from TVs and phones? The files stay where they are.', [
+      { label: 'Cancel', run: () => {} },
+      { label: 'Hide ' + formatCount(items.length), primary: true, run: () => this.hide(items) },
+    ]);
+  }
+
+  hide(items) {
+    const paths = items.map((item) => item.path);
     this.model.clearSelection();
-    this.call(this.service.setHidden([...this.service.settings.hidden, ...paths]));
+    const said = items.length === 1 ? '“' + items[0].title + '” hidden' : plural(items.length, 'video', 'videos') + ' hidden';
+    this.call(this.service.setHidden([...this.service.settings.hidden, ...paths]).then(() => {
+      this.toast.say(said, [{ label: 'Undo', primary: true, run: () => this.showAgain(paths) }]);
+    }), 'Could not hide the videos');
+  }
+
+  showAgain(paths) {
+    const back = new Set(paths);
+    this.call(this.service.setHidden(this.service.settings.hidden.filter((path) => !back.has(path))), 'Could not show the videos again');
   }
 
   streamLink(item) {
@@ -326,21 +372,31 @@ class LibraryWindow {
   showMenu(index, point) {
     const item = this.model.shown[index];
     if (!item) return;
-    if (!this.model.isSelected(index)) {
-      this.model.select(index);
-      this.grid.restyleSelection();
-    }
+    if (!this.model.isSelected(index)) this.model.select(index);
     const menu = MENU.map((entry) => (entry.id === 'copy' ? { ...entry, enabled: this.service.port !== null } : entry));
     this.ui.showMenu(menu, point).then((choice) => {
       if (choice === 'play') this.open(item);
-      else if (choice === 'reveal') this.call(host.modules.KestiApplicationService.showFileInFinder(item.path));
-      else if (choice === 'copy') this.call(this.streamLink(item).then((link) => host.modules.Clipboard.setString(link)));
+      else if (choice === 'reveal') this.reveal(item);
+      else if (choice === 'copy') this.copyLink(item);
       else if (choice === 'hide') this.hideSelected();
-    }, (error) => Log.error(error.message));
+      // The menu had the keyboard: the grid takes it back, so the arrows move the selection.
+      this.library.focus();
+    }, (error) => this.failed(null, error));
+  }
+
+  reveal(item) {
+    this.call(host.modules.KestiApplicationService.showFileInFinder(item.path), 'Could not show “' + item.title + '” in Files');
+  }
+
+  copyLink(item) {
+    this.call(this.streamLink(item).then(async (link) => {
+      await host.modules.Clipboard.setString(link);
+      this.toast.say('Stream link copied: ' + link);
+    }), 'Could not copy the stream link');
   }
 
   addFolder() {
-    host.modules.DocumentPicker.pickFolders().then(async (chosen) => {
+    const adding = host.modules.DocumentPicker.pickFolders().then(async (chosen) => {
       const settings = this.service.settings;
       // A videos folder the desktop never made is no folder of the user's.
       const keepDefault = settings.foldersChosen || (await host.modules.FileSystem.exists(settings.folders[0]));
@@ -348,6 +404,7 @@ class LibraryWindow {
       const added = chosen.filter((folder) => !folders.includes(folder));
       if (added.length === 0) return null;
       return this.service.setFolders([...folders, ...added]);
-    }).catch((error) => Log.error(error.message)).finally(() => this.settings.refresh());
+    });
+    this.call(adding.finally(() => this.settings.refresh()), 'Could not add the folder');
   }
 }

@@ -19,6 +19,11 @@ function titleOf(name) {
 // Folders that could not be read, with why: each is reported once until it reads again.
 const unreadableFolders = new Map();
 
+// Why the folder could not be read last time, or null.
+function folderReadError(folder) {
+  return unreadableFolders.get(folder) || null;
+}
+
 function noteFolderRead(folder, error) {
   if (!error) {
     unreadableFolders.delete(folder);

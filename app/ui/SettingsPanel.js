@@ -1,12 +1,15 @@
 // The settings, as a panel beside the library. Every change applies at once and is kept.
 const MOST_LISTED = 200;
+// The hidden videos scroll in a list this many rows high at most.
+const HIDDEN_ROW_HEIGHT = 36;
+const HIDDEN_ROWS_SHOWN = 8;
 const QR_CODE_SIZE = 168;
 
 // Said by the fields that take effect when left, so that a value typed is never taken for one in force.
 const APPLIED_WHEN = 'Applied when you press Return or leave the field';
 
 class SettingsPanel {
-  // `actions`: addFolder(), close().
+  // `actions`: addFolder(), close(), failed(what, error).
   constructor(ui, service, actions) {
     this.ui = ui;
     this.service = service;
@@ -51,10 +54,14 @@ class SettingsPanel {
     body.append(this.labelled('Start at login', this.login));
 
     this.hiddenTitle = this.sectionTitle('Hidden videos');
-    this.hidden = ui.create('view', { direction: 'column', gap: 4 });
-    this.hiddenMore = ui.create('text', { className: 'cv-note', visible: false });
+    // All of them, however many: the list makes rows only for those in sight.
+    this.hiddenPaths = [];
+    this.hidden = ui.create('grid', {
+      className: 'cv-hidden-list', count: 0, minCellWidth: 200, cellHeight: HIDDEN_ROW_HEIGHT, visible: false,
+      onBindCell: (cell, index) => this.bindHidden(cell, index),
+    });
     this.showAll = makeButton(ui, 'Show all again', ['small'], () => this.run(service.setHidden([])));
-    body.append(this.hiddenTitle).append(this.hidden).append(this.hiddenMore).append(this.leftAligned(this.showAll));
+    body.append(this.hiddenTitle).append(this.hidden).append(this.leftAligned(this.showAll));
 
     this.failuresTitle = this.sectionTitle('Could not read');
     this.failures = ui.create('view', { direction: 'column', gap: 8 });
@@ -76,6 +83,19 @@ class SettingsPanel {
     body.append(this.leftAligned(this.qrCode));
     this.addressNote = ui.create('text', { className: 'cv-note', wrap: true, selectable: true });
     body.append(this.addressNote);
+  }
+
+  bindHidden(cell, index) {
+    if (!cell.parts) {
+      cell.parts = { name: this.ui.create('text', { ellipsize: 'middle', grow: true }) };
+      cell.set({ className: 'cv-row', direction: 'row', gap: 8, align: 'center' });
+      // The row shows another path later: the button reads the one it shows when pressed.
+      cell.append(cell.parts.name).append(makeButton(this.ui, 'Show again', ['small'], () => {
+        this.run(this.service.setHidden(this.service.settings.hidden.filter((each) => each !== cell.path)));
+      }));
+    }
+    cell.path = this.hiddenPaths[index];
+    cell.parts.name.set({ text: fileNameOf(cell.path), tooltip: cell.path });
   }
 
   // The address other devices open, as text and as a QR code for a phone's camera.
@@ -103,8 +123,8 @@ class SettingsPanel {
   }
 
   // A failed change is said where it was made, and the panel shows what holds now.
-  run(change) {
-    change.catch((error) => Log.error(error.message)).finally(() => this.refresh());
+  run(change, what = 'Could not change the setting') {
+    change.catch((error) => this.actions.failed(what, error)).finally(() => this.refresh());
   }
 
   get isOpen() {
@@ -229,16 +249,9 @@ class SettingsPanel {
     const hidden = settings.hidden;
     this.hiddenTitle.set({ text: 'Hidden videos (' + formatCount(hidden.length) + ')', visible: hidden.length > 0 });
     this.showAll.set({ visible: hidden.length > 1 });
-    const unlisted = hidden.length - MOST_LISTED;
-    this.hiddenMore.set({ visible: unlisted > 0, text: unlisted > 0 ? 'And ' + plural(unlisted, 'more', 'more') + ' not listed here.' : '' });
-    this.replaceRows(this.hidden, hidden.slice(0, MOST_LISTED).map((path) => {
-      const row = ui.create('view', { className: 'cv-row', direction: 'row', gap: 8, align: 'center' });
-      row.append(ui.create('text', { text: fileNameOf(path), tooltip: path, ellipsize: 'middle', grow: true }));
-      row.append(makeButton(ui, 'Show again', ['small'], () => {
-        this.run(this.service.setHidden(this.service.settings.hidden.filter((each) => each !== path)));
-      }));
-      return row;
-    }));
+    this.hiddenPaths = hidden;
+    this.hidden.set({ count: hidden.length, height: Math.min(hidden.length, HIDDEN_ROWS_SHOWN) * HIDDEN_ROW_HEIGHT, visible: hidden.length > 0 });
+    this.hidden.rebind();
 
     const failures = this.service.failures;
     this.failuresTitle.set({ text: 'Could not read (' + formatCount(failures.length) + ')', visible: failures.length > 0 });
@@ -249,7 +262,7 @@ class SettingsPanel {
       text.append(ui.create('text', { className: 'cv-failure-reason', text: unreadableReason(failure), wrap: true }));
       row.append(text);
       row.append(makeButton(ui, 'Show in Files', ['small'], () => {
-        this.run(host.modules.KestiApplicationService.showFileInFinder(failure.path));
+        this.run(host.modules.KestiApplicationService.showFileInFinder(failure.path), 'Could not show the file in Files');
       }));
       return row;
     }));

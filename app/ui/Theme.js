@@ -55,6 +55,13 @@ const THEME = `
   .cv-card-detail { color: @cv_muted; font-size: 12px; }
   .cv-badge { font-size: 10px; font-weight: 800; padding: 0 4px; border-radius: 4px; background-color: @cv_faint; }
 
+  /* Light on dark in a light theme and the other way round, as the desktop's own toasts. */
+  .cv-toast { margin: 0 24px 16px 24px; padding: 8px 8px 8px 16px; border-radius: 12px; background-color: @cv_text; color: @cv_background; }
+  .cv-toast-text { font-size: 13px; }
+  .cv-toast .cv-button { background-color: alpha(@cv_background, 0.16); }
+  .cv-toast .cv-button:hover { background-color: alpha(@cv_background, 0.28); }
+  .cv-toast .cv-button.primary { background-color: @cv_accent; color: @cv_on_accent; }
+
   .cv-empty { padding: 48px; }
   .cv-empty-title { font-size: 22px; font-weight: 700; }
   .cv-empty-text { color: @cv_muted; font-size: 14px; }
@@ -71,6 +78,8 @@ const THEME = `
   .cv-section-title { font-size: 13px; font-weight: 700; margin-top: 16px; }
   .cv-note { color: @cv_muted; font-size: 12px; }
   .cv-row { padding: 4px 0; }
+  .cv-hidden-list gridview, .cv-hidden-list gridview > child { background: none; padding: 0; }
+  .cv-hidden-list box { margin: 0; border-spacing: 0; }
   .cv-failure-reason { color: @cv_warning; font-size: 12px; }
 `;
 

@@ -222,6 +222,22 @@ class LibraryUi : public ::testing::Test {
     return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
   }
 
+  // The main button of the message at the foot of the library (Undo, or the answer to a
+  // question): the patch of the selection colour at the right of that row.
+  std::optional<std::pair<int, int>> toastButton(const Image& image) const {
+    long sumX = 0, sumY = 0, count = 0;
+    for (int y = 640; y < 716; ++y) {
+      for (int x = 700; x < 1076; ++x) {
+        if (!isAccent(image.pixel(left_ + x, top_ + y))) continue;
+        sumX += x;
+        sumY += y;
+        ++count;
+      }
+    }
+    if (count < 100) return std::nullopt;
+    return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+  }
+
   json storedSettings() const {
     const fs::path storage = fs::path(environment_.at("XDG_DATA_HOME")) / "com.kesti.corvanto";
     for (const auto& entry : fs::recursive_directory_iterator(storage)) {
@@ -402,9 +418,16 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   EXPECT_EQ(waitForLines(launched(), 7).back(), library.path("Gamma Ray 2.mp4").string()) << "not sorted by size";
   EXPECT_TRUE(fs::exists(autostart));
 
-  // Hiding every video says so, and its button brings them all back.
+  // Hiding every video is asked first; then the window says so, and its button brings them all
+  // back.
   key("super+a");
   key("BackSpace");
+  session_.xdotool({"mousemove", "0", "0"});
+  const auto hideAll = toastButton(waitForScreen([&](const Image& shot) { return toastButton(shot).has_value(); }, 20s));
+  screen("hide-all-asked");
+  ASSERT_TRUE(hideAll) << "not asked";
+  EXPECT_TRUE(storedSettings()["hidden"].empty());
+  click(hideAll->first, hideAll->second);
   EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"].size() == 160; }));
   session_.xdotool({"mousemove", "0", "0"});
   std::optional<std::pair<int, int>> showAll;
@@ -431,6 +454,43 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   // The close button ends the app as the window manager's close does.
   click(kCloseButtonX, kHeaderButtonY);
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
+}
+
+// Shift and Ctrl with a click make the selection as on the desktop; hiding it can be undone.
+TEST_F(LibraryUi, ClicksWithModifiersSelectAndHidingCanBeUndone) {
+  const fs::path folder = session_.scratch() / "Videos";
+  fs::create_directories(folder);
+  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
+                                "-t", "1", "-pix_fmt", "yuv420p", (folder / "One.mp4").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::copy_file(folder / "One.mp4", folder / "Two.mp4");
+  fs::copy_file(folder / "One.mp4", folder / "Zed.mp4");
+  auto corvanto = start({}, {folder.string()});
+  ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(3); })), firstCards(3));
+
+  clickCard(0);
+  const auto clickWith = [&](const std::string& modifier, int index) {
+    session_.xdotool({"keydown", modifier});
+    clickCard(index);
+    session_.xdotool({"keyup", modifier});
+  };
+  clickWith("shift", 2);
+  expectSelected(only({0, 1, 2}));
+  clickWith("ctrl", 1);
+  expectSelected(only({0, 2}));
+
+  key("BackSpace");
+  const json hidden = json::array({(folder / "One.mp4").string(), (folder / "Zed.mp4").string()});
+  EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"] == hidden; })) << storedSettings().dump();
+  session_.xdotool({"mousemove", "0", "0"});
+  Image image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1) && toastButton(shot); }, 20s);
+  screen("hidden-undo");
+  const auto undo = toastButton(image);
+  ASSERT_TRUE(undo) << "no Undo";
+  click(undo->first, undo->second);
+  EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"] == json::array(); })) << storedSettings().dump();
+  EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(3); })), firstCards(3));
+  stop(std::move(corvanto));
 }
 
 // A video copied into a library folder while the window is open joins the grid once, when whole.

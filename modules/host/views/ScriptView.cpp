@@ -1,6 +1,8 @@
 #include "ScriptView.h"
 
 #include "ViewHost.h"
+#include "platform/appkit/Event.h"
+#include "platform/appkit/KeyTranslation.h"
 
 #include <algorithm>
 
@@ -64,6 +66,27 @@ void ScriptView::setHandler(const std::string& name, const Value& value) {
   }
 }
 
+namespace {
+
+// Where the press was, and the modifiers held, each as an entry with the value true: a click
+// with Shift or Ctrl means something else than a plain one.
+Value pressBody(double x, double y, unsigned gdkState) {
+  Value body{{"clientX", x}, {"clientY", y}};
+  const std::uint64_t flags = appkit::modifierFlagsFromGdkState(gdkState);
+  static constexpr std::pair<std::uint64_t, const char*> kEntries[] = {
+      {appkit::ModifierFlag::Shift, "shiftKey"},
+      {appkit::ModifierFlag::Control, "ctrlKey"},
+      {appkit::ModifierFlag::Option, "altKey"},
+      {appkit::ModifierFlag::Command, "metaKey"},
+  };
+  for (const auto& [flag, entry] : kEntries) {
+    if (flags & flag) body[entry] = true;
+  }
+  return body;
+}
+
+}  // namespace
+
 void ScriptView::ensurePointerControllers() {
   if (!click_ && (hasHandler("onPress") || hasHandler("onDoublePress"))) {
     click_ = Gtk::GestureClick::create();
@@ -76,7 +99,7 @@ void ScriptView::ensurePointerControllers() {
     });
     click_->signal_released().connect([this](int count, double x, double y) {
       if (!widget_->contains(x, y)) return;
-      const Value body{{"clientX", x}, {"clientY", y}};
+      const Value body = pressBody(x, y, static_cast<unsigned>(click_->get_current_event_state()));
       if (count == 2 && hasHandler("onDoublePress")) emit("onDoublePress", body);
       else if (hasHandler("onPress")) emit("onPress", body);
     });
