@@ -175,8 +175,17 @@ bool Window::isVisible() const { return gtkWindow_ && gtkWindow_->get_visible();
 
 void Window::makeKeyAndOrderFront(const void*) {
   if (!gtkWindow_) return;
+  if (!gtkWindow_->get_visible()) fitInWorkArea();
   gtkWindow_->set_focus_visible(false);
   gtkWindow_->present();
+}
+
+// As AppKit's, a window shows within its screen's visible frame: on a small or scaled screen a
+// window made for a large one would open with its header out of reach.
+void Window::fitInWorkArea() {
+  const Size size = contentSize();
+  const auto [width, height] = sizeWithinWorkArea(int(std::lround(size.width)), int(std::lround(size.height)));
+  if (width < size.width || height < size.height) setContentSize({double(width), double(height)});
 }
 
 void Window::orderOut(const void*) {

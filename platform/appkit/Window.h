@@ -144,6 +144,7 @@ class Window : public Responder {
   Point windowPointFromSurface(double x, double y) const;
   void applyBackground();
   void placeInMiddle();
+  void fitInWorkArea();
   // The key event of a GDK key event, with repeat bookkeeping.
   Event keyEvent(GdkEvent* event);
   // What the bubble phase does with a key event: the responder chain.

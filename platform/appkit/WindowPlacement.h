@@ -1,13 +1,22 @@
 #pragma once
 
+#include <utility>
+
 namespace Gtk {
 class Window;
 }
 
 namespace corvanto::appkit {
 
-// Asks the window manager to move the mapped window, of this size, to the middle of its monitor. GTK 4 has
-// no call for it; on X11 a client may ask with a configure request. Elsewhere nothing happens.
+// The size a new window of this size gets: no larger than the work area of the monitor new
+// windows open on (the primary one), in application pixels, as AppKit keeps a window on its
+// screen's visible frame. Elsewhere than X11, the size asked.
+std::pair<int, int> sizeWithinWorkArea(int width, int height);
+
+// Asks the window manager to move the mapped window, of this size, to the middle of its
+// monitor's work area; a window larger than the area goes to its top left corner, so that its
+// header stays in reach. GTK 4 has no call for it; on X11 a client may ask with a configure
+// request. Elsewhere nothing happens.
 void requestPlacementInMiddle(Gtk::Window& window, int width, int height);
 
 }  // namespace corvanto::appkit

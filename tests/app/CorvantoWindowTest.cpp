@@ -246,6 +246,38 @@ TEST(CorvantoWindowLook, CornersFollowTheCompositor) {
   }
 }
 
+// On any screen and at any scale the window opens whole, in the middle of the screen: X counts
+// in device pixels, GTK in application pixels (half as many at a scale of 2).
+TEST(CorvantoWindowLook, OpensInTheMiddleOfTheScreenAndWithinItAtEveryScale) {
+  struct Case {
+    int screenWidth, screenHeight;
+    const char* scale;
+    Geometry expected;
+  };
+  for (const Case& each : {Case{2560, 1600, "2", {180, 80, 2200, 1440}},
+                           Case{1600, 1000, "2", {0, 0, 1600, 1000}},
+                           Case{1024, 600, "1", {0, 0, 1024, 600}}}) {
+    SCOPED_TRACE(std::to_string(each.screenWidth) + "x" + std::to_string(each.screenHeight) + " at scale " + each.scale);
+    GuiSession session({.width = each.screenWidth, .height = each.screenHeight});
+    Shell shell(session, {"--bundle", kScripts + "/keys.js"}, {{"GDK_SCALE", each.scale}});
+    const std::string window = shell.start("READY headless=false");
+    ASSERT_FALSE(window.empty());
+    Geometry geometry;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      geometry = windowGeometry(session, window);
+      if (geometry.x == each.expected.x && geometry.y == each.expected.y && geometry.width == each.expected.width &&
+          geometry.height == each.expected.height) {
+        break;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(std::vector<int>({geometry.x, geometry.y, geometry.width, geometry.height}),
+              std::vector<int>({each.expected.x, each.expected.y, each.expected.width, each.expected.height}));
+    shell.process().sendSignal(SIGTERM);
+    EXPECT_EQ(shell.process().wait(20s).status, 0);
+  }
+}
+
 TEST(CorvantoWindowLook, RootViewCoversTheWindowAfterAResize) {
   GuiSession session;
   Shell shell(session, {"--bundle", kScripts + "/keys.js"});
