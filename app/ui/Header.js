@@ -12,10 +12,11 @@ class Header {
     this.status = ui.create('text', { className: 'cv-status', text: 'Starting…', ellipsize: 'end', selectable: false });
     // The address opens the library's web page, as a phone or laptop in the house sees it.
     this.address = ui.create('text', {
-      className: ['cv-status', 'cv-link'], visible: false, cursor: 'pointer',
+      className: ['cv-status', 'cv-link'], visible: false, cursor: 'pointer', ellipsize: 'end',
       tooltip: 'Open the library in your web browser', onPress: () => actions.openPage(),
     });
-    this.statusTail = ui.create('text', { className: 'cv-status', visible: false });
+    // All three give way on a narrow window, so that the search and the buttons stay whole.
+    this.statusTail = ui.create('text', { className: 'cv-status', visible: false, ellipsize: 'end' });
     titles.append(status.append(this.status).append(this.address).append(this.statusTail));
     this.search = ui.create('input', {
       className: 'cv-search', placeholder: 'Search titles', width: 256,

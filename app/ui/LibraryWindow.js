@@ -8,6 +8,8 @@ const SEARCH_KEYS = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012
 // arrive more often than this would jump under the pointer.
 const LIBRARY_REDRAW_MS = 1000;
 // Hiding more videos than this at once is asked first; fewer are hidden at once, with Undo.
+// Narrower windows show the settings over the library, not beside it: the two would not fit.
+const SETTINGS_BESIDE_FROM = 880;
 const HIDE_WITHOUT_ASKING = 20;
 const MENU = [
   { id: 'play', title: 'Play', enabled: true },
@@ -22,12 +24,19 @@ class LibraryWindow {
     this.service = service;
     this.model = new LibraryModel(service.settings.sort);
     this.columns = 1;
+    this.width = Infinity;
     this.held = { shift: false, command: false };
     this.progress = null;
     // The server's address for other devices, once known.
     this.address = null;
     ui.setStyleSheet(THEME);
-    ui.root.set({ className: 'cv-root', direction: 'column' });
+    ui.root.set({
+      className: 'cv-root', direction: 'column',
+      onResize: ({ width }) => {
+        this.width = width;
+        this.placeSettings();
+      },
+    });
 
     this.header = new Header(ui, {
       search: (text) => this.search(text),
@@ -299,8 +308,15 @@ class LibraryWindow {
 
   setSettingsOpen(open) {
     this.settings.setOpen(open);
+    this.placeSettings();
     this.header.showSettingsOpen(open);
     if (!open) this.library.focus();
+  }
+
+  placeSettings() {
+    const over = this.settings.isOpen && this.width < SETTINGS_BESIDE_FROM;
+    this.library.set({ visible: !over });
+    this.settings.setFull(over);
   }
 
   // A click selects the card; with Shift, the range from the last one; with Ctrl or Super, it

@@ -4,6 +4,7 @@ const MOST_LISTED = 200;
 const HIDDEN_ROW_HEIGHT = 36;
 const HIDDEN_ROWS_SHOWN = 8;
 const QR_CODE_SIZE = 168;
+const PANEL_WIDTH = 384;
 
 // Said by the fields that take effect when left, so that a value typed is never taken for one in force.
 const APPLIED_WHEN = 'Applied when you press Return or leave the field';
@@ -14,7 +15,7 @@ class SettingsPanel {
     this.ui = ui;
     this.service = service;
     this.actions = actions;
-    this.view = ui.create('view', { className: 'cv-settings', direction: 'column', width: 384, visible: false });
+    this.view = ui.create('view', { className: 'cv-settings', direction: 'column', width: PANEL_WIDTH, visible: false });
     const top = ui.create('view', { className: 'cv-settings-top', direction: 'row', align: 'center' });
     top.append(ui.create('text', { className: 'cv-settings-title', text: 'Settings', grow: true }))
       .append(makeButton(ui, 'Done', ['small'], () => actions.close()));
@@ -129,6 +130,11 @@ class SettingsPanel {
 
   get isOpen() {
     return this.open === true;
+  }
+
+  // Beside the library, or over it in the window's whole width when the window is narrow.
+  setFull(full) {
+    this.view.set({ width: full ? null : PANEL_WIDTH, grow: full });
   }
 
   setOpen(open) {

@@ -599,6 +599,23 @@ TEST_F(LibraryUi, TheWindowResizesFromItsCornerAndAHeaderDoubleClickMaximises) {
   EXPECT_TRUE(eventually([&] { return sizeIs(1280, 800); })) << "maximised on the 1280x800 screen";
   doubleClickHeader();
   EXPECT_TRUE(eventually([&] { return sizeIs(resized->width, resized->height); })) << "given back its size";
+
+  // At its narrowest the header keeps its buttons, and the settings take the whole width
+  // rather than a place beside the library that would push them out of the window.
+  session_.xdotool({"windowsize", "--sync", window_, "640", "480"});
+  ASSERT_TRUE(eventually([&] { return sizeIs(640, 480); }));
+  const auto narrow = session_.windowGeometry(window_).value_or(GuiSession::Geometry{});
+  left_ = narrow.x;
+  top_ = narrow.y;
+  click(640 - (1100 - kSettingsButtonX), kHeaderButtonY);
+  session_.xdotool({"mousemove", "0", "0"});
+  const auto panelEdges = [&](const Image& shot) {
+    // Both margins of the panel in its colour, apart from the header's.
+    const Image::Rgb header = shot.pixel(left_ + 300, top_ + 20);
+    return shot.pixel(left_ + 8, top_ + 300) != header && shot.pixel(left_ + 8, top_ + 300) == shot.pixel(left_ + 632, top_ + 300);
+  };
+  EXPECT_TRUE(panelEdges(waitForScreen(panelEdges, 20s)));
+  screen("settings-narrow");
   stop(std::move(corvanto));
 }
 

@@ -19,6 +19,18 @@ GenericView::GenericView(ViewHost& host, int tag)
     : ScriptView(host, tag, "view", std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL)),
       box_(static_cast<Gtk::Box&>(widget())) {}
 
+GenericView::~GenericView() { sizeReport_.disconnect(); }
+
+void GenericView::tellSize(int width, int height) {
+  if (!hasHandler("onResize")) return;
+  // Told once the allocation is over, the last size only: the handler may change views.
+  sizeReport_.disconnect();
+  sizeReport_ = Glib::signal_idle().connect([this, width, height] {
+    emit("onResize", Value{{"width", width}, {"height", height}});
+    return false;
+  });
+}
+
 bool GenericView::applyProperty(const std::string& name, const Value& value) {
   if (name == "direction") {
     const bool row = !value.is_null() && choiceProperty(name, value, {"row", "column"}) == "row";
@@ -34,6 +46,11 @@ bool GenericView::applyProperty(const std::string& name, const Value& value) {
     for (ScriptView* child : children()) alignChild(*child);
   } else if (name == "onRightMouseDown" || name == "onRightMouseUp" || name == "onKeyDown" || name == "onKeyUp") {
     setHandler(name, value);
+  } else if (name == "onResize") {
+    if (tag() != host().rootView()) throw PropertyError("onResize is heard by the root view only");
+    setHandler(name, value);
+    // Laid out already: its size now, as the window gives no new one until it changes.
+    if (box_.get_width() > 0) tellSize(box_.get_width(), box_.get_height());
   } else if (name == "validKeysDown") {
     validKeysDown_ = value.is_null() ? ValidKeys{} : ValidKeys{stringListProperty(name, value)};
   } else if (name == "validKeysUp") {

@@ -3,15 +3,21 @@
 #include "KeyConversion.h"
 #include "ScriptView.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 
 namespace corvanto::host::views {
 
 // The script's plain view: a box that lays its children out in a row or a column, with the
-// right-button handlers, the window-drag switch and the key settings.
+// right-button handlers, the window-drag switch and the key settings; the root view tells its
+// size as the window changes it.
 class GenericView final : public ScriptView {
  public:
   GenericView(ViewHost& host, int tag);
+  ~GenericView() override;
+
+  // The root view's new size, for "onResize".
+  void tellSize(int width, int height);
 
   const ValidKeys& validKeysDown() const { return validKeysDown_; }
   const ValidKeys& validKeysUp() const { return validKeysUp_; }
@@ -35,6 +41,7 @@ class GenericView final : public ScriptView {
   ValidKeys validKeysUp_;
   bool focusable_ = false;
   bool dragsWindow_ = false;
+  sigc::connection sizeReport_;
   Glib::RefPtr<Gtk::GestureClick> drag_;
   Glib::RefPtr<Gtk::GestureClick> focusClick_;
 };

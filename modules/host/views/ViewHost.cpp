@@ -1,10 +1,12 @@
 #include "ViewHost.h"
 
+
 #include "CollectionView.h"
 #include "GenericView.h"
 #include "ImageView.h"
 #include "InputView.h"
 #include "ProgressView.h"
+#include "RootHolder.h"
 #include "ScrollView.h"
 #include "SpinnerView.h"
 #include "SwitchView.h"
@@ -106,8 +108,10 @@ ViewHost::ViewHost() {
 void ViewHost::attachTo(appkit::View& scriptRootView) {
   scriptRootView_ = &scriptRootView;
   // The root view's widget stays this host's; the holder is the script root view's.
-  auto holder = std::make_unique<Gtk::Box>();
-  holder->append(rootWidget());
+  auto holder = std::make_unique<RootHolder>([this](int width, int height) {
+    if (auto* root = dynamic_cast<GenericView*>(find(rootTag_))) root->tellSize(width, height);
+  });
+  holder->setChild(rootWidget());
   holder_ = holder.get();
   scriptRootView.setContentWidget(std::move(holder));
 }
@@ -120,7 +124,7 @@ ViewHost::~ViewHost() {
   sink_ = nullptr;
   if (ScriptView* root = find(rootTag_)) {
     // The holder is gone already when the script root view went first.
-    if (holder_ && root->widget().get_parent() == holder_) holder_->remove(root->widget());
+    if (holder_ && root->widget().get_parent() == holder_) holder_->removeChild();
     discard(*root);
   }
   sweep_.disconnect();

@@ -28,6 +28,7 @@ namespace corvanto::host::views {
 
 class ScriptView;
 class GenericView;
+class RootHolder;
 class CollectionView;
 
 // The script's views over GTK: makes them by kind, keeps them by tag, applies the script's
@@ -93,7 +94,7 @@ class ViewHost final : public ScriptViews {
   Glib::RefPtr<Gtk::GestureClick> rightButton_;
   Glib::RefPtr<Gtk::EventControllerKey> keys_;
   appkit::View* scriptRootView_ = nullptr;
-  Gtk::Box* holder_ = nullptr;
+  RootHolder* holder_ = nullptr;
   int rightPressTag_ = 0;
   // The last press that may start a window drag, for telling a double click.
   std::optional<guint32> lastDragPress_;
