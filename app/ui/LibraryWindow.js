@@ -1,9 +1,28 @@
 // The window's content: header, notices, sort bar, scanning progress, and the library grid or
 // the empty state, with the settings panel beside them. Keys come from two places: the library
-// view claims the printable ones for type-to-search and tracks Shift and Command; everything
-// else reaches the window and arrives as KestiKeyBoard events.
+// view claims the printable ones for type-to-search, Home, End, Page Up and Page Down, and tracks
+// Shift and Command; everything else reaches the window and arrives as KestiKeyBoard events.
 const SORT_LABELS = [['name', 'Name'], ['added', 'Date added'], ['duration', 'Duration'], ['size', 'Size']];
-const SEARCH_KEYS = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.,\'"&()!?'];
+// A key names itself by its text: the letters of Latin, Greek and Cyrillic scripts start a search
+// too ("été", "Юля"); scripts typed through an input method start in the search field itself.
+function lettersBetween(first, last) {
+  const letters = [];
+  for (let code = first; code <= last; code += 1) {
+    const letter = String.fromCodePoint(code);
+    if (/\p{L}/u.test(letter)) letters.push(letter);
+  }
+  return letters;
+}
+const SEARCH_KEYS = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.,\'"&()!?',
+  ...lettersBetween(0xC0, 0x24F), ...lettersBetween(0x370, 0x3FF), ...lettersBetween(0x400, 0x4FF)];
+// The texts of the keys that move through the grid and of the forward Delete key, as AppKit
+// gives them (its private-use characters for function keys).
+const HOME_KEY = '\uF729';
+const END_KEY = '\uF72B';
+const PAGE_UP_KEY = '\uF72C';
+const PAGE_DOWN_KEY = '\uF72D';
+const FORWARD_DELETE_KEY = '\uF728';
+const GRID_KEYS = [HOME_KEY, END_KEY, PAGE_UP_KEY, PAGE_DOWN_KEY, FORWARD_DELETE_KEY];
 // Redrawing the grid for every probe of a large scan would keep the window busy, and cards that
 // arrive more often than this would jump under the pointer.
 const LIBRARY_REDRAW_MS = 1000;
@@ -25,6 +44,7 @@ class LibraryWindow {
     this.model = new LibraryModel(service.settings.sort);
     this.columns = 1;
     this.width = Infinity;
+    this.height = 0;
     this.held = { shift: false, command: false };
     this.progress = null;
     // The server's address for other devices, once known.
@@ -32,8 +52,9 @@ class LibraryWindow {
     ui.setStyleSheet(THEME);
     ui.root.set({
       className: 'cv-root', direction: 'column',
-      onResize: ({ width }) => {
+      onResize: ({ width, height }) => {
         this.width = width;
+        this.height = height;
         this.placeSettings();
       },
     });
@@ -67,7 +88,7 @@ class LibraryWindow {
 
     this.library = ui.create('view', {
       direction: 'column', grow: true, focusable: true,
-      validKeysDown: [...SEARCH_KEYS, 'shift', 'command'], validKeysUp: ['shift', 'command'],
+      validKeysDown: [...SEARCH_KEYS, ...GRID_KEYS, 'shift', 'command'], validKeysUp: ['shift', 'command'],
       onKeyDown: (event) => this.libraryKey(event, true),
       onKeyUp: (event) => this.libraryKey(event, false),
     });
@@ -157,14 +178,38 @@ class LibraryWindow {
   libraryKey(event, down) {
     if (event.key === 'shift' || event.key === 'command') {
       this.held[event.key] = down;
-    } else if (down && event.ctrlKey && (event.key === 'a' || event.key === 'A')) {
+    } else if (!down) {
+      return;
+    } else if (GRID_KEYS.includes(event.key)) {
+      if (!this.settings.isOpen) this.gridKey(event);
+    } else if (event.ctrlKey && (event.key === 'a' || event.key === 'A')) {
       // Ctrl+A as on the rest of the desktop; Super+A comes as the window's key.
       this.model.selectAll();
-    } else if (down && !event.metaKey && !event.ctrlKey && !event.altKey) {
+    } else if (event.ctrlKey && (event.key === 'q' || event.key === 'Q')) {
+      this.call(host.modules.KestiApplicationService.closeWindow(null), 'Could not quit');
+    } else if (!event.metaKey && !event.ctrlKey && !event.altKey) {
       this.header.search.focus();
       this.header.search.set({ value: this.model.query + event.key });
       this.search(this.model.query + event.key);
     }
+  }
+
+  // Home and End go to the ends of the grid, Page Up and Page Down by a screen of rows; with
+  // Shift they select on the way. The forward Delete hides, as Backspace does.
+  gridKey(event) {
+    if (event.key === FORWARD_DELETE_KEY) {
+      this.hideSelected();
+      return;
+    }
+    const last = this.model.shown.length - 1;
+    if (last < 0) return;
+    const from = Math.max(0, this.model.currentIndex());
+    // The rows the grid shows below the header and the sort bar.
+    const page = this.columns * Math.max(1, Math.floor((this.height - 130) / CARD_HEIGHT));
+    const to = { [HOME_KEY]: 0, [END_KEY]: last, [PAGE_UP_KEY]: from - page, [PAGE_DOWN_KEY]: from + page }[event.key];
+    const index = Math.max(0, Math.min(last, to));
+    this.model.select(index, { extend: Boolean(event.shiftKey) || this.held.shift });
+    this.grid.scrollTo(index);
   }
 
   focusLibrary() {

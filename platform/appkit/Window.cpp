@@ -327,9 +327,11 @@ Event Window::keyEvent(GdkEvent* gdkEvent) {
     event.type = pressed ? EventType::KeyDown : EventType::KeyUp;
     event.modifierFlags = flags | keyKindFlags(event.keyCode);
     event.isARepeat = repeat;
+    // As AppKit's, the characters ignore every modifier but Shift: Shift+T is "T".
     guint plain = keyval;
-    gdk_display_translate_key(gdk_event_get_display(gdkEvent), keycode, GdkModifierType(0),
-                              int(gdk_key_event_get_layout(gdkEvent)), &plain, nullptr, nullptr, nullptr);
+    const auto shift = GdkModifierType(gdk_event_get_modifier_state(gdkEvent) & GDK_SHIFT_MASK);
+    gdk_display_translate_key(gdk_event_get_display(gdkEvent), keycode, shift, int(gdk_key_event_get_layout(gdkEvent)),
+                              &plain, nullptr, nullptr, nullptr);
     event.charactersIgnoringModifiers = charactersForKeyval(plain);
   }
   internals_->builtFor = gdkEvent;

@@ -456,17 +456,18 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
 }
 
-// Shift and Ctrl with a click make the selection as on the desktop; hiding it can be undone.
-TEST_F(LibraryUi, ClicksWithModifiersSelectAndHidingCanBeUndone) {
+// Shift and Ctrl with a click make the selection as on the desktop; hiding it can be undone;
+// Home and End reach the ends; a search typed on the grid keeps its first letter, whatever it is.
+TEST_F(LibraryUi, SelectingHidingAndTypingAsOnTheDesktop) {
   const fs::path folder = session_.scratch() / "Videos";
   fs::create_directories(folder);
   const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
-                                "-t", "1", "-pix_fmt", "yuv420p", (folder / "One.mp4").string()});
+                                "-t", "1", "-pix_fmt", "yuv420p", (folder / "Lo.mp4").string()});
   ASSERT_EQ(made.status, 0) << made.err;
-  fs::copy_file(folder / "One.mp4", folder / "Two.mp4");
-  fs::copy_file(folder / "One.mp4", folder / "Zed.mp4");
+  // In the grid's order: Lo, Öl, One, Two.
+  for (const char* name : {"Öl.mp4", "One.mp4", "Two.mp4"}) fs::copy_file(folder / "Lo.mp4", folder / name);
   auto corvanto = start({}, {folder.string()});
-  ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(3); })), firstCards(3));
+  ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(4); })), firstCards(4));
 
   clickCard(0);
   const auto clickWith = [&](const std::string& modifier, int index) {
@@ -480,16 +481,28 @@ TEST_F(LibraryUi, ClicksWithModifiersSelectAndHidingCanBeUndone) {
   expectSelected(only({0, 2}));
 
   key("BackSpace");
-  const json hidden = json::array({(folder / "One.mp4").string(), (folder / "Zed.mp4").string()});
+  const json hidden = json::array({(folder / "Lo.mp4").string(), (folder / "One.mp4").string()});
   EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"] == hidden; })) << storedSettings().dump();
   session_.xdotool({"mousemove", "0", "0"});
-  Image image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1) && toastButton(shot); }, 20s);
+  Image image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(2) && toastButton(shot); }, 20s);
   screen("hidden-undo");
   const auto undo = toastButton(image);
   ASSERT_TRUE(undo) << "no Undo";
   click(undo->first, undo->second);
   EXPECT_TRUE(eventually([&] { return storedSettings()["hidden"] == json::array(); })) << storedSettings().dump();
-  EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(3); })), firstCards(3));
+  EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(4); })), firstCards(4));
+
+  clickCard(1);
+  key("End");
+  expectSelected(only({3}));
+  key("shift+Home");
+  expectSelected(firstCards(4));
+  key("Home");
+  expectSelected(only({0}));
+
+  // Were "ö" lost, "l" would find Lo too.
+  session_.xdotool({"type", "--delay", "80", "öl"});
+  EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); }, 10s)), firstCards(1));
   stop(std::move(corvanto));
 }
 
