@@ -151,7 +151,7 @@
 
   const ui = native.hasViews
     ? Object.freeze({
-        root: viewHandle(native.uiRoot(), 'view'),
+        root: viewHandle(JSON.parse(native.uiRoot()), 'view'),
         create(kind, props) {
           const { text, functions } = splitProps(props);
           const tag = JSON.parse(native.uiCreate(String(kind), text));

@@ -1,12 +1,11 @@
 #include "ScriptHost.h"
 
 #include "HostPreludeSource.h"
+#include "JsValue.h"
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Url.h"
 
-#include <JavaScriptCore/JavaScript.h>
-#include <glib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,57 +21,44 @@ extern "C" void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef 
                                                              JSValueRef* exception);
 
 namespace corvanto::host {
+
 namespace {
 
-class JsString {
- public:
-  explicit JsString(const std::string& text) : string_(JSStringCreateWithUTF8CString(text.c_str())) {}
-  explicit JsString(JSStringRef adopted) : string_(adopted) {}
-  ~JsString() {
-    if (string_) JSStringRelease(string_);
-  }
-  JsString(const JsString&) = delete;
-  JsString& operator=(const JsString&) = delete;
+// A host.ui hook's arguments, read by position as the prelude passes them.
+struct UiArguments {
+  JSContextRef context;
+  size_t count;
+  const JSValueRef* values;
 
-  JSStringRef get() const { return string_; }
-  std::string utf8() const {
-    if (!string_) return {};
-    std::string buffer(JSStringGetMaximumUTF8CStringSize(string_), '\0');
-    const size_t written = JSStringGetUTF8CString(string_, buffer.data(), buffer.size());
-    buffer.resize(written > 0 ? written - 1 : 0);
-    return buffer;
+  std::string text(size_t index) const { return index < count ? toUtf8(context, values[index]) : std::string(); }
+  int tag(size_t index) const {
+    return index < count ? static_cast<int>(JSValueToNumber(context, values[index], nullptr)) : 0;
   }
-
- private:
-  JSStringRef string_;
+  Value json(size_t index) const { return Value::parse(text(index), nullptr, false); }
 };
 
-std::string toUtf8(JSContextRef context, JSValueRef value) {
-  JSValueRef exception = nullptr;
-  JsString text(JSValueToStringCopy(context, value, &exception));
-  return exception ? std::string() : text.utf8();
+ScriptViews::Result answer(const std::optional<std::string>& refusal) {
+  if (refusal) return *refusal;
+  return Value();
 }
 
-JSValueRef makeString(JSContextRef context, const std::string& text) {
-  JsString string(text);
-  return JSValueMakeString(context, string.get());
-}
+// host.ui's calls on the views, by the prelude's names; one loop installs them.
+struct UiHook {
+  const char* name;
+  ScriptViews::Result (*run)(ScriptViews& views, const UiArguments& arguments);
+};
 
-std::string jsonText(const Value& value) {
-  return value.dump(-1, ' ', false, Value::error_handler_t::replace);
-}
-
-JSValueRef makeTypeError(JSContextRef context, const std::string& message) {
-  JsString name("TypeError");
-  JSValueRef constructor = JSObjectGetProperty(context, JSContextGetGlobalObject(context), name.get(), nullptr);
-  JSValueRef argument = makeString(context, message);
-  return JSObjectCallAsConstructor(context, JSValueToObject(context, constructor, nullptr), 1, &argument, nullptr);
-}
-
-JSObjectRef property(JSContextRef context, JSObjectRef object, const char* name) {
-  JsString key(name);
-  return JSValueToObject(context, JSObjectGetProperty(context, object, key.get(), nullptr), nullptr);
-}
+constexpr UiHook kUiHooks[] = {
+    {"uiRoot", [](ScriptViews& views, const UiArguments&) { return ScriptViews::Result(Value(views.rootView())); }},
+    {"uiCreate", [](ScriptViews& views, const UiArguments& a) { return views.create(a.text(0), a.json(1)); }},
+    {"uiSet", [](ScriptViews& views, const UiArguments& a) { return answer(views.set(a.tag(0), a.json(1))); }},
+    {"uiInsert",
+     [](ScriptViews& views, const UiArguments& a) { return answer(views.insert(a.tag(0), a.tag(1), a.tag(2))); }},
+    {"uiRemove", [](ScriptViews& views, const UiArguments& a) { return answer(views.remove(a.tag(0))); }},
+    {"uiCommand",
+     [](ScriptViews& views, const UiArguments& a) { return views.command(a.tag(0), a.text(1), a.json(2)); }},
+    {"uiStyleSheet", [](ScriptViews& views, const UiArguments& a) { return answer(views.setStyleSheet(a.text(0))); }},
+};
 
 }  // namespace
 
@@ -193,82 +179,27 @@ struct ScriptHost::Callbacks {
     return makeString(context, jsonText(Value{{"stdout", ::isatty(1) == 1}, {"stderr", ::isatty(2) == 1}}));
   }
 
-  // host.ui: each answers what the views answer, or throws the TypeError of a refusal.
+  // host.ui: the hooks of the table below answer what the views answer, as JSON text, or throw
+  // the TypeError of a refusal.
   static ScriptViews* viewsOf(JSContextRef context, JSValueRef* exception) {
     ScriptViews* views = hostOf(context).options_.views;
     if (!views) *exception = makeTypeError(context, "host.ui: there is no window");
     return views;
   }
-  static JSValueRef viewResult(JSContextRef context, const ScriptViews::Result& result, JSValueRef* exception) {
+  static JSValueRef callUiHook(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
+                               const JSValueRef arguments[], JSValueRef* exception) {
+    ScriptViews* views = viewsOf(context, exception);
+    if (!views) return JSValueMakeUndefined(context);
+    const auto* hook = static_cast<const UiHook*>(JSObjectGetPrivate(function));
+    const ScriptViews::Result result = hook->run(*views, UiArguments{context, count, arguments});
     if (const auto* refusal = std::get_if<std::string>(&result)) {
       *exception = makeTypeError(context, *refusal);
       return JSValueMakeUndefined(context);
     }
     return makeString(context, jsonText(std::get<Value>(result)));
   }
-  static JSValueRef viewRefusal(JSContextRef context, const std::optional<std::string>& refusal,
-                                JSValueRef* exception) {
-    if (refusal) *exception = makeTypeError(context, *refusal);
-    return JSValueMakeUndefined(context);
-  }
-  static Value parsed(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
-    return Value::parse(argument(context, count, arguments, index), nullptr, false);
-  }
-  static int tagArgument(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
-    return static_cast<int>(number(context, count, arguments, index));
-  }
 
-  static JSValueRef uiRoot(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
-                           JSValueRef* exception) {
-    ScriptViews* views = viewsOf(context, exception);
-    return views ? JSValueMakeNumber(context, views->rootView()) : JSValueMakeUndefined(context);
-  }
-  static JSValueRef uiCreate(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
-                             const JSValueRef arguments[], JSValueRef* exception) {
-    ScriptViews* views = viewsOf(context, exception);
-    if (!views) return JSValueMakeUndefined(context);
-    return viewResult(context,
-                      views->create(argument(context, count, arguments, 0), parsed(context, count, arguments, 1)),
-                      exception);
-  }
-  static JSValueRef uiSet(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
-                          JSValueRef* exception) {
-    ScriptViews* views = viewsOf(context, exception);
-    if (!views) return JSValueMakeUndefined(context);
-    return viewRefusal(
-        context, views->set(tagArgument(context, count, arguments, 0), parsed(context, count, arguments, 1)),
-        exception);
-  }
-  static JSValueRef uiInsert(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
-                             const JSValueRef arguments[], JSValueRef* exception) {
-    ScriptViews* views = viewsOf(context, exception);
-    if (!views) return JSValueMakeUndefined(context);
-    return viewRefusal(context,
-                       views->insert(tagArgument(context, count, arguments, 0), tagArgument(context, count, arguments, 1),
-                                     tagArgument(context, count, arguments, 2)),
-                       exception);
-  }
-  static JSValueRef uiRemove(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
-                             const JSValueRef arguments[], JSValueRef* exception) {
-    ScriptViews* views = viewsOf(context, exception);
-    if (!views) return JSValueMakeUndefined(context);
-    return viewRefusal(context, views->remove(tagArgument(context, count, arguments, 0)), exception);
-  }
-  static JSValueRef uiCommand(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
-                              const JSValueRef arguments[], JSValueRef* exception) {
-    ScriptViews* views = viewsOf(context, exception);
-    if (!views) return JSValueMakeUndefined(context);
-    return viewResult(context,
-                      views->command(tagArgument(context, count, arguments, 0), argument(context, count, arguments, 1),
-                                     parsed(context, count, arguments, 2)),
-                      exception);
-  }
-  static JSValueRef uiStyleSheet(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
-                                 const JSValueRef arguments[], JSValueRef* exception) {
-    ScriptViews* views = viewsOf(context, exception);
-    if (!views) return JSValueMakeUndefined(context);
-    return viewRefusal(context, views->setStyleSheet(argument(context, count, arguments, 0)), exception);
-  }
+  // Answers the id of the call that the choice settles.
   static JSValueRef uiShowMenu(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                                const JSValueRef arguments[], JSValueRef* exception) {
     ScriptViews* views = viewsOf(context, exception);
@@ -276,8 +207,9 @@ struct ScriptHost::Callbacks {
     ScriptHost& host = hostOf(context);
     const int id = host.nextCallId_++;
     std::weak_ptr<ScriptHost*> weak = host.self_;
-    views->showMenu(parsed(context, count, arguments, 0), number(context, count, arguments, 1),
-                    number(context, count, arguments, 2), [weak, id](Value chosen) {
+    const UiArguments read{context, count, arguments};
+    views->showMenu(read.json(0), number(context, count, arguments, 1), number(context, count, arguments, 2),
+                    [weak, id](Value chosen) {
                       // Settled from the main loop, never inside the call that shows the menu.
                       dispatch::mainQueue().async([weak, id, chosen = std::move(chosen)] {
                         if (auto self = weak.lock()) (*self)->settle(id, chosen);
@@ -318,10 +250,6 @@ ScriptHost::ScriptHost(Bridge& bridge, Options options)
 
 ScriptHost::~ScriptHost() {
   bridge_.setEventHandler(nullptr);
-  for (auto& [id, source] : timers_) {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
   timers_.clear();
   if (options_.views) options_.views->setEventSink(nullptr);
   for (JSObjectRef function :
@@ -347,13 +275,6 @@ void ScriptHost::installPrelude() {
       {"argv", &Callbacks::argv},
       {"headless", &Callbacks::headless},
       {"terminal", &Callbacks::terminal},
-      {"uiRoot", &Callbacks::uiRoot},
-      {"uiCreate", &Callbacks::uiCreate},
-      {"uiSet", &Callbacks::uiSet},
-      {"uiInsert", &Callbacks::uiInsert},
-      {"uiRemove", &Callbacks::uiRemove},
-      {"uiCommand", &Callbacks::uiCommand},
-      {"uiStyleSheet", &Callbacks::uiStyleSheet},
       {"uiShowMenu", &Callbacks::uiShowMenu},
   };
   JSObjectRef native = JSObjectMake(context_, nullptr, nullptr);
@@ -367,6 +288,17 @@ void ScriptHost::installPrelude() {
     JSObjectSetProperty(context_, native, key.get(), JSObjectMakeFunctionWithCallback(context_, key.get(), callback),
                         kJSPropertyAttributeReadOnly, nullptr);
   }
+  // Functions of one class, each holding its entry of the table.
+  JSClassDefinition uiHookDefinition = kJSClassDefinitionEmpty;
+  uiHookDefinition.className = "CorvantoUiHook";
+  uiHookDefinition.callAsFunction = &Callbacks::callUiHook;
+  JSClassRef uiHookClass = JSClassCreate(&uiHookDefinition);
+  for (const UiHook& hook : kUiHooks) {
+    JsString key(hook.name);
+    JSObjectSetProperty(context_, native, key.get(), JSObjectMake(context_, uiHookClass, const_cast<UiHook*>(&hook)),
+                        kJSPropertyAttributeReadOnly, nullptr);
+  }
+  JSClassRelease(uiHookClass);
 
   JsString source(kHostPreludeSource);
   JsString url("corvanto:prelude");
@@ -452,38 +384,14 @@ void ScriptHost::dispatchViewEvent(int tag, const std::string& event, const Valu
 }
 
 void ScriptHost::startTimer(int id, unsigned milliseconds) {
-  stopTimer(id);
-  struct Tag {
-    ScriptHost* host;
-    int id;
-  };
-  GSource* source = g_timeout_source_new(milliseconds);
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        const auto* tag = static_cast<Tag*>(data);
-        tag->host->fireTimer(tag->id);
-        return G_SOURCE_REMOVE;
-      },
-      new Tag{this, id}, [](gpointer data) { delete static_cast<Tag*>(data); });
-  g_source_attach(source, g_main_context_default());
-  timers_[id] = source;
+  timers_[id] = dispatch::MainTimer(std::chrono::milliseconds(milliseconds), [this, id] { fireTimer(id); });
 }
 
-void ScriptHost::stopTimer(int id) {
-  const auto found = timers_.find(id);
-  if (found == timers_.end()) return;
-  g_source_destroy(found->second);
-  g_source_unref(found->second);
-  timers_.erase(found);
-}
+void ScriptHost::stopTimer(int id) { timers_.erase(id); }
 
 void ScriptHost::fireTimer(int id) {
-  const auto found = timers_.find(id);
-  if (found == timers_.end()) return;
-  // The source is ending by itself; an interval arms a new one from the prelude.
-  g_source_unref(found->second);
-  timers_.erase(found);
+  // An interval arms a new timer from the prelude.
+  timers_.erase(id);
   callPrelude(fireTimerFunction_, {JSValueMakeNumber(context_, id)});
 }
 

@@ -3,6 +3,8 @@
 #include "Bridge.h"
 #include "ScriptViews.h"
 
+#include "platform/dispatch/MainTimer.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,7 +16,6 @@ typedef const struct OpaqueJSContext* JSContextRef;
 typedef struct OpaqueJSContext* JSGlobalContextRef;
 typedef struct OpaqueJSValue* JSObjectRef;
 typedef const struct OpaqueJSValue* JSValueRef;
-typedef struct _GSource GSource;
 
 namespace corvanto::host {
 
@@ -68,7 +69,7 @@ class ScriptHost {
   JSObjectRef describeFunction_ = nullptr;
   JSObjectRef viewEventFunction_ = nullptr;
   int nextCallId_ = 1;
-  std::map<int, GSource*> timers_;
+  std::map<int, dispatch::MainTimer> timers_;
   // Tasks posted to the main queue hold a weak reference: one that runs after the host is
   // gone finds it expired.
   std::shared_ptr<ScriptHost*> self_;
