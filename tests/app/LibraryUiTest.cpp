@@ -32,8 +32,6 @@ constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 563, kCloseButtonX = 1068, k
 constexpr int kAddressLinkX = 240, kAddressLinkY = 46;
 
 bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
-// The theme's selection colour: Adwaita's blue, #3584e4 when light and #15539e when dark.
-bool isAccent(Image::Rgb p) { return p.b > 140 && p.r < 130 && p.b - p.r > 90; }
 int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
 
 // One library of generated videos for every run: 158 "Clip NNN", so that reading them takes a
@@ -206,36 +204,23 @@ class LibraryUi : public ::testing::Test {
     return false;
   }
 
+  // The middle of a patch of the selection colour within the window's area, in the window.
+  std::optional<std::pair<int, int>> accentPatch(const Image& image, Image::Area area, int fewest, int step = 1) const {
+    const auto centre = image.centreOf(
+        isAccent, {left_ + area.left, top_ + area.top, left_ + area.right, top_ + area.bottom}, fewest, step);
+    if (!centre) return std::nullopt;
+    return std::make_pair(centre->first - left_, centre->second - top_);
+  }
+
   // The "Add folder" button of the empty state: the only patch of the selection colour.
   std::optional<std::pair<int, int>> addFolderButton(const Image& image) const {
-    long sumX = 0, sumY = 0, count = 0;
-    for (int y = 200; y < 700; y += 2) {
-      for (int x = 300; x < 800; x += 2) {
-        if (isAccent(image.pixel(left_ + x, top_ + y))) {
-          sumX += x;
-          sumY += y;
-          ++count;
-        }
-      }
-    }
-    if (count < 200) return std::nullopt;
-    return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+    return accentPatch(image, {300, 200, 800, 700}, 200, 2);
   }
 
   // The main button of the message at the foot of the library (Undo, or the answer to a
   // question): the patch of the selection colour at the right of that row.
   std::optional<std::pair<int, int>> toastButton(const Image& image) const {
-    long sumX = 0, sumY = 0, count = 0;
-    for (int y = 640; y < 716; ++y) {
-      for (int x = 700; x < 1076; ++x) {
-        if (!isAccent(image.pixel(left_ + x, top_ + y))) continue;
-        sumX += x;
-        sumY += y;
-        ++count;
-      }
-    }
-    if (count < 100) return std::nullopt;
-    return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+    return accentPatch(image, {700, 640, 1076, 716}, 100);
   }
 
   json storedSettings() const {
@@ -432,16 +417,7 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   session_.xdotool({"mousemove", "0", "0"});
   std::optional<std::pair<int, int>> showAll;
   image = waitForScreen([&](const Image& shot) {
-    long sumX = 0, sumY = 0, count = 0;
-    for (int py = 100; py < 700; py += 2) {
-      for (int px = 20; px < 780; px += 2) {
-        if (!isAccent(shot.pixel(left_ + px, top_ + py))) continue;
-        sumX += px;
-        sumY += py;
-        ++count;
-      }
-    }
-    if (count > 100) showAll = std::pair<int, int>(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+    showAll = accentPatch(shot, {20, 100, 780, 700}, 101, 2);
     return showAll.has_value();
   });
   screen("all-hidden");

@@ -21,8 +21,6 @@ using namespace std::chrono_literals;
 // left corner; the window opens at 1100×720.
 constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kPanelX = 1000, kPanelY = 400;
 
-bool isAccent(Image::Rgb p) { return p.b > 140 && p.r < 130 && p.b - p.r > 90; }
-
 // The switch "Share with TVs and media players (DLNA)" turns the server for TVs off and on
 // again, as a TV on the network hears it: a byebye, then the same server once more. The whole
 // desktop runs in the server's namespace.
@@ -54,17 +52,9 @@ TEST(TvSharingWindow, TheSettingsSwitchSaysByebyeAndTheSameServerComesBack) {
   // The switch is the panel's one switch that is on: found by its accent colour.
   auto findSwitch = [&]() -> std::optional<std::pair<int, int>> {
     const Image shot = session.screenshot((fs::path(CORVANTO_TEST_SCREENSHOTS) / "settings-tv.png").string());
-    long sumX = 0, sumY = 0, count = 0;
-    for (int py = 100; py < 700; ++py) {
-      for (int px = 730; px < 1095; ++px) {
-        if (!isAccent(shot.pixel(left + px, top + py))) continue;
-        sumX += px;
-        sumY += py;
-        ++count;
-      }
-    }
-    if (count < 50) return std::nullopt;
-    return std::pair<int, int>(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+    const auto centre = shot.centreOf(isAccent, {left + 730, top + 100, left + 1095, top + 700}, 50);
+    if (!centre) return std::nullopt;
+    return std::pair<int, int>(centre->first - left, centre->second - top);
   };
   fs::create_directories(CORVANTO_TEST_SCREENSHOTS);
   click(kSettingsButtonX, kHeaderButtonY);

@@ -89,6 +89,21 @@ Image::Rgb Image::pixel(int x, int y) const {
   return {rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 
+std::optional<std::pair<int, int>> Image::centreOf(const std::function<bool(Rgb)>& matches, Area area, int fewest,
+                                                   int step) const {
+  long sumX = 0, sumY = 0, count = 0;
+  for (int y = area.top; y < area.bottom; y += step) {
+    for (int x = area.left; x < area.right; x += step) {
+      if (!matches(pixel(x, y))) continue;
+      sumX += x;
+      sumY += y;
+      ++count;
+    }
+  }
+  if (count < fewest) return std::nullopt;
+  return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+}
+
 bool Image::near(Rgb actual, Rgb expected, int tolerance) {
   return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
          std::abs(actual.b - expected.b) <= tolerance;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,10 +26,22 @@ struct Image {
   int height = 0;
   std::vector<std::uint8_t> rgb;
 
+  // A rectangle of pixels, right and bottom edges excluded.
+  struct Area {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+
   Rgb pixel(int x, int y) const;
   // Whether every channel is within `tolerance` of the expected colour.
   static bool near(Rgb actual, Rgb expected, int tolerance = 8);
+  // The middle of the pixels of the area that match, every `step`th on both axes; none when
+  // fewer than `fewest` do.
+  std::optional<std::pair<int, int>> centreOf(const std::function<bool(Rgb)>& matches, Area area, int fewest,
+                                              int step = 1) const;
 };
+
+// The theme's selection colour: Adwaita's blue, #3584e4 when light and #15539e when dark.
+inline bool isAccent(Image::Rgb p) { return p.b > 140 && p.r < 130 && p.b - p.r > 90; }
 
 // A private desktop for one test: Xvfb on a display it picks itself, a session bus, openbox
 // with no key bindings and, when asked, xcompmgr; HOME and the XDG folders point into a fresh
