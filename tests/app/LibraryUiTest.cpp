@@ -31,6 +31,14 @@ constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 563, kCloseButtonX = 1068, k
 // The server's address in the header, after "Serving 160 videos at".
 constexpr int kAddressLinkX = 240, kAddressLinkY = 46;
 
+// A one-second video of a test picture; false when ffmpeg could not make it.
+::testing::AssertionResult makeClip(const fs::path& path) {
+  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
+                                "-t", "1", "-pix_fmt", "yuv420p", path.string()});
+  if (made.status == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "ffmpeg: " << made.err;
+}
+
 bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
 int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
 
@@ -437,9 +445,7 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
 TEST_F(LibraryUi, SelectingHidingAndTypingAsOnTheDesktop) {
   const fs::path folder = session_.scratch() / "Videos";
   fs::create_directories(folder);
-  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
-                                "-t", "1", "-pix_fmt", "yuv420p", (folder / "Lo.mp4").string()});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(makeClip(folder / "Lo.mp4"));
   // In the grid's order: Lo, Öl, One, Two.
   for (const char* name : {"Öl.mp4", "One.mp4", "Two.mp4"}) fs::copy_file(folder / "Lo.mp4", folder / name);
   auto corvanto = start({}, {folder.string()});
@@ -486,9 +492,7 @@ TEST_F(LibraryUi, SelectingHidingAndTypingAsOnTheDesktop) {
 TEST_F(LibraryUi, AVideoCopiedInJoinsTheGrid) {
   const fs::path folder = session_.scratch() / "Watched";
   fs::create_directories(folder);
-  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
-                                "-t", "1", "-pix_fmt", "yuv420p", (session_.scratch() / "clip.mp4").string()});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(makeClip(session_.scratch() / "clip.mp4"));
   fs::copy_file(session_.scratch() / "clip.mp4", folder / "One.mp4");
   auto corvanto = start({}, {folder.string()});
   Image image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); });
@@ -507,9 +511,7 @@ TEST_F(LibraryUi, AVideoCopiedInJoinsTheGrid) {
 TEST_F(LibraryUi, SettingsFieldsApplyWhenLeft) {
   const fs::path folder = session_.scratch() / "Videos";
   fs::create_directories(folder);
-  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
-                                "-t", "1", "-pix_fmt", "yuv420p", (folder / "One.mp4").string()});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(makeClip(folder / "One.mp4"));
   auto corvanto = start({}, {folder.string()});
   ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); })), firstCards(1));
   click(kSettingsButtonX, kHeaderButtonY);
