@@ -19,7 +19,7 @@ class Header {
     this.statusTail = ui.create('text', { className: 'cv-status', visible: false, ellipsize: 'end' });
     titles.append(status.append(this.status).append(this.address).append(this.statusTail));
     this.search = ui.create('input', {
-      className: 'cv-search', placeholder: 'Search titles', width: 256,
+      className: 'cv-search', placeholder: 'Search titles', width: 256, icon: 'system-search-symbolic', clearable: true,
       onChangeText: ({ text }) => actions.search(text),
       onSubmit: () => actions.leaveSearch(),
     });

@@ -1,7 +1,8 @@
 // The window's content: header, notices, sort bar, scanning progress, and the library grid or
 // the empty state, with the settings panel beside them. Keys come from two places: the library
-// view claims the printable ones for type-to-search, Home, End, Page Up and Page Down, and tracks
-// Shift and Command; everything else reaches the window and arrives as KestiKeyBoard events.
+// view claims the printable ones for type-to-search, Home, End, Page Up, Page Down, F5 and the
+// Ctrl shortcuts, and tracks Shift and Command; everything else reaches the window and arrives as
+// KestiKeyBoard events.
 const SORT_LABELS = [['name', 'Name'], ['added', 'Date added'], ['duration', 'Duration'], ['size', 'Size']];
 // A key names itself by its text: the letters of Latin, Greek and Cyrillic scripts start a search
 // too ("été", "Юля"); scripts typed through an input method start in the search field itself.
@@ -22,13 +23,14 @@ const END_KEY = '\uF72B';
 const PAGE_UP_KEY = '\uF72C';
 const PAGE_DOWN_KEY = '\uF72D';
 const FORWARD_DELETE_KEY = '\uF728';
+const F5_KEY = '\uF708';
 const GRID_KEYS = [HOME_KEY, END_KEY, PAGE_UP_KEY, PAGE_DOWN_KEY, FORWARD_DELETE_KEY];
 // Redrawing the grid for every probe of a large scan would keep the window busy, and cards that
 // arrive more often than this would jump under the pointer.
 const LIBRARY_REDRAW_MS = 1000;
-// Hiding more videos than this at once is asked first; fewer are hidden at once, with Undo.
 // Narrower windows show the settings over the library, not beside it: the two would not fit.
 const SETTINGS_BESIDE_FROM = 880;
+// Hiding more videos than this at once is asked first; fewer are hidden at once, with Undo.
 const HIDE_WITHOUT_ASKING = 20;
 const MENU = [
   { id: 'play', title: 'Play', enabled: true },
@@ -88,7 +90,7 @@ class LibraryWindow {
 
     this.library = ui.create('view', {
       direction: 'column', grow: true, focusable: true,
-      validKeysDown: [...SEARCH_KEYS, ...GRID_KEYS, 'shift', 'command'], validKeysUp: ['shift', 'command'],
+      validKeysDown: [...SEARCH_KEYS, ...GRID_KEYS, F5_KEY, 'shift', 'command'], validKeysUp: ['shift', 'command'],
       onKeyDown: (event) => this.libraryKey(event, true),
       onKeyUp: (event) => this.libraryKey(event, false),
     });
@@ -182,6 +184,10 @@ class LibraryWindow {
       return;
     } else if (GRID_KEYS.includes(event.key)) {
       if (!this.settings.isOpen) this.gridKey(event);
+    } else if (event.key === F5_KEY) {
+      this.call(this.service.rescan(), 'Could not read the folders again');
+    } else if (event.ctrlKey && (event.key === 'f' || event.key === 'F')) {
+      this.header.search.focus();
     } else if (event.ctrlKey && (event.key === 'a' || event.key === 'A')) {
       // Ctrl+A as on the rest of the desktop; Super+A comes as the window's key.
       this.model.selectAll();
@@ -226,7 +232,7 @@ class LibraryWindow {
   clearSearch() {
     this.header.search.set({ value: '' });
     this.search('');
-    this.focusLibrary();
+    this.library.focus();
   }
 
   setSort(order) {

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // four columns of cards.
 constexpr int kThumbnailLeft = 28, kThumbnailTop = 106, kThumbnailWidth = 243, kThumbnailHeight = 129;
 constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
-constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73;
+constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73, kSearchClearX = 939;
 // In the settings panel, with one folder, one hidden video and one file that cannot be read.
 constexpr int kShowAgainX = 1032, kShowAgainY = 641, kRescanX = 990, kRescanY = 478;
 constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 563, kCloseButtonX = 1068, kPortX = 990, kPortY = 349;
@@ -485,6 +485,9 @@ TEST_F(LibraryUi, SelectingHidingAndTypingAsOnTheDesktop) {
   // Were "ö" lost, "l" would find Lo too.
   session_.xdotool({"type", "--delay", "80", "öl"});
   EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); }, 10s)), firstCards(1));
+  // The search field's clear button, at its right end.
+  click(kSearchClearX, kHeaderButtonY);
+  EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(4); }, 10s)), firstCards(4));
   stop(std::move(corvanto));
 }
 

@@ -7,7 +7,12 @@ namespace corvanto::host::views {
 InputView::InputView(ViewHost& host, int tag)
     : ScriptView(host, tag, "input", std::make_unique<Gtk::Entry>()), entry_(static_cast<Gtk::Entry&>(widget())) {
   entry_.signal_changed().connect([this] {
+    showClearIcon();
     if (!settingValue_ && hasHandler("onChangeText")) emit("onChangeText", Value{{"text", entry_.get_text()}});
+  });
+  // Emptying the field is the user's edit, heard as typing would be.
+  entry_.signal_icon_release().connect([this](Gtk::Entry::IconPosition position) {
+    if (position == Gtk::Entry::IconPosition::SECONDARY && clearable_) entry_.set_text("");
   });
   entry_.signal_activate().connect([this] {
     if (hasHandler("onSubmit")) emit("onSubmit", Value{{"text", entry_.get_text()}});
@@ -33,12 +38,33 @@ bool InputView::applyProperty(const std::string& name, const Value& value) {
     entry_.set_placeholder_text(value.is_null() ? "" : stringProperty(name, value));
   } else if (name == "secure") {
     entry_.set_visibility(value.is_null() || !booleanProperty(name, value));
+  } else if (name == "icon") {
+    if (value.is_null()) {
+      entry_.unset_icon(Gtk::Entry::IconPosition::PRIMARY);
+    } else {
+      entry_.set_icon_from_icon_name(stringProperty(name, value), Gtk::Entry::IconPosition::PRIMARY);
+    }
+  } else if (name == "clearable") {
+    clearable_ = !value.is_null() && booleanProperty(name, value);
+    showClearIcon();
   } else if (name == "onChangeText" || name == "onSubmit" || name == "onBlur") {
     setHandler(name, value);
   } else {
     return ScriptView::applyProperty(name, value);
   }
   return true;
+}
+
+void InputView::showClearIcon() {
+  const bool shown = clearable_ && !entry_.get_text().empty();
+  if (shown == clearIconShown_) return;
+  clearIconShown_ = shown;
+  if (!shown) {
+    entry_.unset_icon(Gtk::Entry::IconPosition::SECONDARY);
+    return;
+  }
+  entry_.set_icon_from_icon_name("edit-clear-symbolic", Gtk::Entry::IconPosition::SECONDARY);
+  entry_.set_icon_tooltip_text("Clear", Gtk::Entry::IconPosition::SECONDARY);
 }
 
 }  // namespace corvanto::host::views

@@ -6,8 +6,9 @@
 
 namespace corvanto::host::views {
 
-// A one-line text field: `value`, `placeholder`, `secure`; onChangeText({text}) on every edit
-// by the user, onSubmit({text}) on Return, onBlur({text}) when the focus leaves it.
+// A one-line text field: `value`, `placeholder`, `secure`, `icon` (a theme icon's name, at its
+// start) and `clearable` (a button that empties it, while it holds text); onChangeText({text})
+// on every edit by the user, onSubmit({text}) on Return, onBlur({text}) when the focus leaves it.
 class InputView final : public ScriptView {
  public:
   InputView(ViewHost& host, int tag);
@@ -16,7 +17,11 @@ class InputView final : public ScriptView {
   bool applyProperty(const std::string& name, const Value& value) override;
 
  private:
+  void showClearIcon();
+
   Gtk::Entry& entry_;
+  bool clearable_ = false;
+  bool clearIconShown_ = false;
   // Set while the script changes the text, so that its own change is not reported back.
   bool settingValue_ = false;
 };
