@@ -98,6 +98,9 @@ struct MainLoop {
 // within 2 s of the signal.
 constexpr auto kOrderlyEndGrace = std::chrono::milliseconds(1500);
 
+// The name the library window's place and size are kept under.
+constexpr const char* kWindowFrameName = "library";
+
 void leaveIfTheEndHangs() {
   static std::once_flag armed;
   std::call_once(armed, [] {
@@ -164,8 +167,10 @@ int runWithWindow(const CommandLine& line) {
       rootView->showMessage("Corvanto could not start its interface.", *failure);
     }
   }
+  // Where the person left it, else in the middle of the screen.
+  if (!interface.window().setFrameUsingName(kWindowFrameName)) interface.window().center();
+  interface.window().setFrameAutosaveName(kWindowFrameName);
   interface.window().makeKeyAndOrderFront(nullptr);
-  interface.window().center();
   const int status = application.run();
   for (guint source : signalSources) g_source_remove(source);
   return failure ? 1 : status;

@@ -72,7 +72,10 @@ void Application::stop(int status) {
   if (ended_) return;
   ended_ = true;
   status_ = status;
-  for (Window* window : windows_) window->endTracking();
+  for (Window* window : windows_) {
+    window->endTracking();
+    if (!window->frameAutosaveName().empty()) window->saveFrameUsingName(window->frameAutosaveName());
+  }
   g_main_loop_quit(loop_);
 }
 

@@ -5,6 +5,7 @@
 #include "View.h"
 #include "ViewController.h"
 #include "WindowEdges.h"
+#include "WindowFrameStore.h"
 #include "WindowPlacement.h"
 
 #include <gtkmm/cssprovider.h>
@@ -16,6 +17,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace corvanto::appkit {
 
@@ -37,6 +41,8 @@ struct Window::Internals {
   // Hardware keycodes whose release the application claimed: GTK cannot stop a release.
   std::set<unsigned> claimedReleases;
   bool centerWhenMapped = false;
+  // Where a kept frame puts the window once it is mapped.
+  std::optional<std::pair<int, int>> placeWhenMapped;
 };
 
 namespace {
@@ -139,6 +145,9 @@ bool Window::initWithContentRect(Rect contentRect, std::uint64_t styleMask, Back
   });
   window.signal_map().connect(
       [this] {
+        if (const auto place = std::exchange(internals_->placeWhenMapped, std::nullopt)) {
+          requestPlacementAt(*gtkWindow_, place->first, place->second);
+        }
         if (!internals_->centerWhenMapped) return;
         internals_->centerWhenMapped = false;
         placeInMiddle();
@@ -209,7 +218,41 @@ void Window::placeInMiddle() {
 
 void Window::close() {
   endTracking();
+  if (!frameAutosaveName_.empty()) saveFrameUsingName(frameAutosaveName_);
   if (gtkWindow_) gtkWindow_->hide();
+}
+
+bool Window::setFrameUsingName(const std::string& name) {
+  const auto saved = loadFrame(name);
+  if (!gtkWindow_ || !saved) return false;
+  const auto [width, height] = sizeWithinWorkArea(saved->width, saved->height);
+  setContentSize({double(width), double(height)});
+  if (saved->maximized) gtkWindow_->maximize();
+  internals_->centerWhenMapped = false;
+  // A place on a monitor that is gone gives way to the middle of the one there is.
+  if (topEdgeWithinWorkArea(saved->x, saved->y, width)) {
+    internals_->placeWhenMapped = std::make_pair(saved->x, saved->y);
+  } else {
+    internals_->centerWhenMapped = true;
+  }
+  return true;
+}
+
+void Window::saveFrameUsingName(const std::string& name) {
+  if (!gtkWindow_ || !gtkWindow_->get_mapped()) return;
+  SavedFrame frame;
+  frame.maximized = gtkWindow_->is_maximized();
+  // GTK keeps the size the person gave the window as its default size, also while maximized.
+  gtkWindow_->get_default_size(frame.width, frame.height);
+  const auto kept = loadFrame(name);
+  const auto position = frame.maximized ? std::nullopt : positionOnScreen(*gtkWindow_);
+  if (position) {
+    std::tie(frame.x, frame.y) = *position;
+  } else if (kept) {
+    frame.x = kept->x;
+    frame.y = kept->y;
+  }
+  saveFrame(name, frame);
 }
 
 void Window::performClose(const void*) { close(); }

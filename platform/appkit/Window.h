@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Gtk {
@@ -75,6 +76,13 @@ class Window : public Responder {
 
   void makeKeyAndOrderFront(const void* sender);
   void orderOut(const void* sender);
+  // As AppKit's: setFrameUsingName gives the window the frame kept under the name, where it
+  // still fits a screen, and answers whether there was one; with an autosave name the frame is
+  // kept whenever the window closes or the application ends.
+  bool setFrameUsingName(const std::string& name);
+  void setFrameAutosaveName(const std::string& name) { frameAutosaveName_ = name; }
+  void saveFrameUsingName(const std::string& name);
+  const std::string& frameAutosaveName() const { return frameAutosaveName_; }
   // Asks the window manager to place the window in the middle of its monitor (X11).
   void center();
   // Hides the window for good.
@@ -153,6 +161,7 @@ class Window : public Responder {
 
   std::unique_ptr<Gtk::Window> gtkWindow_;
   std::unique_ptr<Internals> internals_;
+  std::string frameAutosaveName_;
   std::uint64_t styleMask_ = StyleMask::Borderless;
   BackingStoreType backing_ = BackingStoreType::Buffered;
   bool deferred_ = false;

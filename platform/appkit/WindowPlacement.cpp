@@ -19,6 +19,11 @@ std::optional<GdkRectangle> workAreaOf(GdkMonitor* monitor) {
   return area;
 }
 
+GdkSurface* x11SurfaceOf(Gtk::Window& window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+  return surface && GDK_IS_X11_SURFACE(surface) ? surface : nullptr;
+}
+
 }  // namespace
 
 std::pair<int, int> sizeWithinWorkArea(int width, int height) {
@@ -30,16 +35,52 @@ std::pair<int, int> sizeWithinWorkArea(int width, int height) {
 }
 
 void requestPlacementInMiddle(Gtk::Window& window, int width, int height) {
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
-  if (!surface || !GDK_IS_X11_SURFACE(surface)) return;
-  GdkDisplay* display = gdk_surface_get_display(surface);
-  const auto area = workAreaOf(gdk_display_get_monitor_at_surface(display, surface));
+  GdkSurface* surface = x11SurfaceOf(window);
+  if (!surface) return;
+  const auto area = workAreaOf(gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface));
   if (!area) return;
+  requestPlacementAt(window, area->x + std::max(0, (area->width - width) / 2),
+                     area->y + std::max(0, (area->height - height) / 2));
+}
+
+void requestPlacementAt(Gtk::Window& window, int x, int y) {
+  GdkSurface* surface = x11SurfaceOf(window);
+  if (!surface) return;
   // X places windows in device pixels.
   const int scale = gdk_surface_get_scale_factor(surface);
-  const int x = area->x + std::max(0, (area->width - width) / 2);
-  const int y = area->y + std::max(0, (area->height - height) / 2);
-  XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface), x * scale, y * scale);
+  XMoveWindow(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), gdk_x11_surface_get_xid(surface),
+              x * scale, y * scale);
+}
+
+std::optional<std::pair<int, int>> positionOnScreen(Gtk::Window& window) {
+  GdkSurface* surface = x11SurfaceOf(window);
+  if (!surface) return std::nullopt;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(xdisplay, gdk_x11_surface_get_xid(surface), DefaultRootWindow(xdisplay), 0, 0, &x, &y,
+                             &child)) {
+    return std::nullopt;
+  }
+  const int scale = gdk_surface_get_scale_factor(surface);
+  return std::make_pair(x / scale, y / scale);
+}
+
+bool topEdgeWithinWorkArea(int x, int y, int width) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  GListModel* monitors = gdk_display_get_monitors(display);
+  for (guint index = 0; index < g_list_model_get_n_items(monitors); ++index) {
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, index));
+    const auto area = workAreaOf(monitor);
+    g_object_unref(monitor);
+    // The middle of the top edge, where the header is.
+    const int middle = x + width / 2;
+    if (area && middle >= area->x && middle < area->x + area->width && y >= area->y && y < area->y + area->height) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace corvanto::appkit

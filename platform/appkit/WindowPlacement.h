@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 
 namespace Gtk {
@@ -18,5 +19,16 @@ std::pair<int, int> sizeWithinWorkArea(int width, int height);
 // header stays in reach. GTK 4 has no call for it; on X11 a client may ask with a configure
 // request. Elsewhere nothing happens.
 void requestPlacementInMiddle(Gtk::Window& window, int width, int height);
+
+// Where the mapped window's top left corner is on the screen, in application pixels; none where
+// a client cannot know it (elsewhere than X11).
+std::optional<std::pair<int, int>> positionOnScreen(Gtk::Window& window);
+
+// Asks the window manager to move the mapped window there (application pixels).
+void requestPlacementAt(Gtk::Window& window, int x, int y);
+
+// Whether a window there, of that size, shows its top edge (where it is dragged from) within the
+// work area of a monitor: a monitor unplugged since would leave it out of reach.
+bool topEdgeWithinWorkArea(int x, int y, int width);
 
 }  // namespace corvanto::appkit

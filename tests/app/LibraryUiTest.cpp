@@ -611,6 +611,14 @@ TEST_F(LibraryUi, TheWindowResizesFromItsCornerAndAHeaderDoubleClickMaximises) {
   EXPECT_TRUE(panelEdges(waitForScreen(panelEdges, 20s)));
   screen("settings-narrow");
   stop(std::move(corvanto));
+
+  // The next start opens the window where it was left, at the size it was given.
+  corvanto = start({}, {folder.string()});
+  EXPECT_TRUE(eventually([&] {
+    const auto now = session_.windowGeometry(window_);
+    return now && now->x == narrow.x && now->y == narrow.y && now->width == 640 && now->height == 480;
+  })) << session_.windowGeometry(window_).value_or(GuiSession::Geometry{}).x;
+  stop(std::move(corvanto));
 }
 
 }  // namespace
