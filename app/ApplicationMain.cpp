@@ -7,6 +7,7 @@
 #include "modules/host/BundleLocator.h"
 #include "modules/host/RootView.h"
 #include "modules/host/views/ViewHost.h"
+#include "platform/appkit/ApplicationInstance.h"
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -155,6 +156,9 @@ int runWithWindow(const CommandLine& line) {
   appkit::Application& application = interface.application();
   const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignalWithWindow, &application),
                                  g_unix_signal_add(SIGTERM, &onTerminationSignalWithWindow, &application)};
+  // The one copy on this desktop: a second start shows this window.
+  const appkit::ApplicationInstance instance(foundation::kBundleIdentifier,
+                                             [&interface] { interface.window().makeKeyAndOrderFront(nullptr); });
   host::ScriptHost::Options options{line.scriptArguments, false, [&application](int code) { application.stop(code); }};
   if (host::RootView* rootView = interface.scriptRootView()) {
     views.attachTo(*rootView);
@@ -196,6 +200,11 @@ int CorvantoApplicationMain(int argc, char** argv) {
   std::string refusal;
   const auto dataFolderLock = lockDataFolder(refusal);
   if (!dataFolderLock) {
+    // Started again for its window: the running Corvanto shows its own.
+    if (!line.headless && appkit::ApplicationInstance::activateRunning(foundation::kBundleIdentifier)) {
+      std::cout << "corvanto: already running; its window is shown\n";
+      return 0;
+    }
     std::cerr << "corvanto: " << refusal << "\n";
     return 1;
   }

@@ -491,6 +491,23 @@ TEST_F(LibraryUi, SelectingHidingAndTypingAsOnTheDesktop) {
   stop(std::move(corvanto));
 }
 
+// Starting Corvanto again shows the window of the one running, which keeps its data folder.
+TEST_F(LibraryUi, ASecondStartShowsTheRunningWindow) {
+  const fs::path folder = session_.scratch() / "Videos";
+  fs::create_directories(folder);
+  auto corvanto = start({}, {folder.string()});
+  const auto shown = [&] {
+    return session_.xdotool({"search", "--onlyvisible", "--pid", std::to_string(corvanto->pid())}).has_value();
+  };
+  ASSERT_TRUE(session_.xdotool({"windowminimize", "--sync", window_}));
+  ASSERT_FALSE(shown());
+
+  const auto second = runProcess({CORVANTO_EXECUTABLE, "--", "--no-announce", "--no-upnp", folder.string()}, environment_, 30s);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(eventually(shown)) << "the running window stays minimised";
+  stop(std::move(corvanto));
+}
+
 // A video copied into a library folder while the window is open joins the grid once, when whole.
 TEST_F(LibraryUi, AVideoCopiedInJoinsTheGrid) {
   const fs::path folder = session_.scratch() / "Watched";
