@@ -23,11 +23,11 @@ class Header {
       onChangeText: ({ text }) => actions.search(text),
       onSubmit: () => actions.leaveSearch(),
     });
-    this.settingsButton = makeIconButton(ui, '⚙', [], 'Settings', () => actions.toggleSettings());
+    this.settingsButton = makeIconButton(ui, 'emblem-system-symbolic', [], 'Settings', () => actions.toggleSettings());
     const buttons = ui.create('view', { direction: 'row', gap: 8, align: 'center' });
     buttons.append(this.settingsButton)
-      .append(makeIconButton(ui, '–', [], 'Minimise', () => actions.minimise()))
-      .append(makeIconButton(ui, '✕', ['close'], 'Close', () => actions.close()));
+      .append(makeIconButton(ui, 'window-minimize-symbolic', [], 'Minimise', () => actions.minimise()))
+      .append(makeIconButton(ui, 'window-close-symbolic', ['close'], 'Close', () => actions.close()));
     this.view.append(titles).append(this.search).append(buttons);
   }
 

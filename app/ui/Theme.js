@@ -26,7 +26,7 @@ const THEME = `
   .cv-icon-button:hover { background-color: @cv_faint; }
   .cv-icon-button.close:hover { background-color: #e01b24; color: #ffffff; }
   .cv-icon-button.active { background-color: @cv_faint; }
-  .cv-icon { font-size: 16px; }
+  .cv-icon { min-width: 32px; min-height: 32px; }
 
   .cv-notices { padding: 0 24px 8px 24px; }
   .cv-notice { padding: 8px 8px 8px 16px; border-radius: 8px; background-color: alpha(@cv_warning, 0.14); box-shadow: inset 4px 0 0 @cv_warning; }
@@ -72,7 +72,8 @@ const THEME = `
   .cv-button.small { padding: 2px 8px; font-size: 12px; }
 
   .cv-settings { background-color: @cv_surface; border-left: 1px solid @cv_line; }
-  .cv-settings-top { padding: 16px 24px 0 24px; }
+  /* A line under the title: what scrolls passes under it, not into it. */
+  .cv-settings-top { padding: 16px 24px 8px 24px; border-bottom: 1px solid alpha(@cv_line, 0.6); }
   .cv-settings-body { padding: 0 24px 24px 24px; }
   .cv-settings-title { font-size: 16px; font-weight: 700; }
   .cv-section-title { font-size: 13px; font-weight: 700; margin-top: 16px; }
@@ -90,11 +91,12 @@ function makeButton(ui, label, classes, onPress) {
   return button;
 }
 
-function makeIconButton(ui, glyph, classes, tooltip, onPress) {
+// A round button with a symbolic icon of the desktop's theme, in the text colour.
+function makeIconButton(ui, icon, classes, tooltip, onPress) {
   const button = ui.create('view', {
     className: ['cv-icon-button', ...classes], align: 'center', cursor: 'pointer', tooltip, onPress,
   });
-  button.append(ui.create('text', { className: 'cv-icon', text: glyph, textAlign: 'center', grow: true }));
+  button.append(ui.create('icon', { className: 'cv-icon', name: icon, grow: true }));
   return button;
 }
 

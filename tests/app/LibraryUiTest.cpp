@@ -26,8 +26,8 @@ constexpr int kThumbnailLeft = 28, kThumbnailTop = 106, kThumbnailWidth = 243, k
 constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
 constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73, kSearchClearX = 939;
 // In the settings panel, with one folder, one hidden video and one file that cannot be read.
-constexpr int kShowAgainX = 1032, kShowAgainY = 641, kRescanX = 990, kRescanY = 478;
-constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 563, kCloseButtonX = 1068, kPortX = 990, kPortY = 349;
+constexpr int kShowAgainX = 1032, kShowAgainY = 650, kRescanX = 990, kRescanY = 487;
+constexpr int kLoginSwitchX = 1050, kLoginSwitchY = 572, kCloseButtonX = 1068, kPortX = 990, kPortY = 358;
 // The server's address in the header, after "Serving 160 videos at".
 constexpr int kAddressLinkX = 240, kAddressLinkY = 46;
 

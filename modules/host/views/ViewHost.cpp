@@ -3,6 +3,7 @@
 
 #include "CollectionView.h"
 #include "GenericView.h"
+#include "IconView.h"
 #include "ImageView.h"
 #include "InputView.h"
 #include "ProgressView.h"
@@ -45,7 +46,7 @@ const std::unordered_map<std::string, Factory>& kinds() {
       {"image", factory<ImageView>()},          {"scroll", factory<ScrollView>()},
       {"grid", factory<CollectionView>()},      {"input", factory<InputView>()},
       {"switch", factory<SwitchView>()},        {"progress", factory<ProgressView>()},
-      {"spinner", factory<SpinnerView>()},
+      {"spinner", factory<SpinnerView>()},      {"icon", factory<IconView>()},
   };
   return table;
 }
