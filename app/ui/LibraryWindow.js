@@ -110,15 +110,16 @@ class LibraryWindow {
     this.library.focus();
   }
 
-  // A promise of the person's action: its failure is said in the window when `what` names the
-  // action, and on standard error always.
+  // A promise of the person's action: its failure is said on standard error always, and in the
+  // window when `what` names the action (or, as a function, says the failure in plain words).
   call(promise, what) {
     promise.catch((error) => this.failed(what, error));
   }
 
   failed(what, error) {
-    Log.error((what ? what + ': ' : '') + error.message);
-    if (what) this.toast.say(what + ': ' + error.message);
+    const said = typeof what === 'function' ? what(error) : what ? what + ': ' + error.message : null;
+    Log.error(said === null || typeof what === 'function' ? error.message : said);
+    if (said !== null) this.toast.say(said);
   }
 
   makeToolbar() {
@@ -395,8 +396,14 @@ class LibraryWindow {
     }
   }
 
+  // The application service's codes for a file that is gone and for one that no application
+  // opens, said in plain words.
   open(item) {
-    if (item) this.call(host.modules.KestiApplicationService.previewFile(item.path), 'Could not play “' + item.title + '”');
+    if (!item) return;
+    this.call(host.modules.KestiApplicationService.previewFile(item.path), (error) => ({
+      '-30': '“' + item.title + '” is no longer on the disk',
+      '-32': 'No application on this computer plays .' + item.extension + ' files',
+    })[error.code] || 'Could not play “' + item.title + '”: ' + error.message);
   }
 
   openCurrent() {
@@ -452,7 +459,8 @@ class LibraryWindow {
   }
 
   reveal(item) {
-    this.call(host.modules.KestiApplicationService.showFileInFinder(item.path), 'Could not show “' + item.title + '” in Files');
+    this.call(host.modules.KestiApplicationService.showFileInFinder(item.path), (error) => (error.code === '-30'
+      ? '“' + item.title + '” is no longer on the disk' : 'No file manager could show “' + item.title + '”'));
   }
 
   copyLink(item) {
