@@ -212,11 +212,14 @@ class LibraryUi : public ::testing::Test {
     return false;
   }
 
-  // The middle of a patch of the selection colour within the window's area, in the window.
+  // The middle of one patch of the selection colour (a button) within the window's area, in the
+  // window. The outlines of selected cards are no patch: they spread over the whole row.
   std::optional<std::pair<int, int>> accentPatch(const Image& image, Image::Area area, int fewest, int step = 1) const {
-    const auto centre = image.centreOf(
-        isAccent, {left_ + area.left, top_ + area.top, left_ + area.right, top_ + area.bottom}, fewest, step);
+    const Image::Area inScreen{left_ + area.left, top_ + area.top, left_ + area.right, top_ + area.bottom};
+    const auto centre = image.centreOf(isAccent, inScreen, fewest, step);
     if (!centre) return std::nullopt;
+    const Image::Area button{centre->first - 80, centre->second - 24, centre->first + 81, centre->second + 25};
+    if (image.countOf(isAccent, button, step) * 4 < image.countOf(isAccent, inScreen, step) * 3) return std::nullopt;
     return std::make_pair(centre->first - left_, centre->second - top_);
   }
 

@@ -104,6 +104,14 @@ std::optional<std::pair<int, int>> Image::centreOf(const std::function<bool(Rgb)
   return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
 }
 
+int Image::countOf(const std::function<bool(Rgb)>& matches, Area area, int step) const {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; y += step) {
+    for (int x = area.left; x < area.right; x += step) count += matches(pixel(x, y));
+  }
+  return count;
+}
+
 bool Image::near(Rgb actual, Rgb expected, int tolerance) {
   return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
          std::abs(actual.b - expected.b) <= tolerance;

@@ -38,6 +38,8 @@ struct Image {
   // fewer than `fewest` do.
   std::optional<std::pair<int, int>> centreOf(const std::function<bool(Rgb)>& matches, Area area, int fewest,
                                               int step = 1) const;
+  // How many pixels of the area match, every `step`th on both axes.
+  int countOf(const std::function<bool(Rgb)>& matches, Area area, int step = 1) const;
 };
 
 // The theme's selection colour: Adwaita's blue, #3584e4 when light and #15539e when dark.
