@@ -24,16 +24,15 @@ namespace corvanto::host {
 
 namespace {
 
-// A host.ui hook's arguments, read by position as the prelude passes them.
-struct UiArguments {
+// A hook's arguments, read by position as the prelude passes them; a missing one reads empty.
+struct HookArguments {
   JSContextRef context;
   size_t count;
   const JSValueRef* values;
 
   std::string text(size_t index) const { return index < count ? toUtf8(context, values[index]) : std::string(); }
-  int tag(size_t index) const {
-    return index < count ? static_cast<int>(JSValueToNumber(context, values[index], nullptr)) : 0;
-  }
+  double number(size_t index) const { return index < count ? JSValueToNumber(context, values[index], nullptr) : 0; }
+  int tag(size_t index) const { return static_cast<int>(number(index)); }
   Value json(size_t index) const { return Value::parse(text(index), nullptr, false); }
 };
 
@@ -45,19 +44,19 @@ ScriptViews::Result answer(const std::optional<std::string>& refusal) {
 // host.ui's calls on the views, by the prelude's names; one loop installs them.
 struct UiHook {
   const char* name;
-  ScriptViews::Result (*run)(ScriptViews& views, const UiArguments& arguments);
+  ScriptViews::Result (*run)(ScriptViews& views, const HookArguments& arguments);
 };
 
 constexpr UiHook kUiHooks[] = {
-    {"uiRoot", [](ScriptViews& views, const UiArguments&) { return ScriptViews::Result(Value(views.rootView())); }},
-    {"uiCreate", [](ScriptViews& views, const UiArguments& a) { return views.create(a.text(0), a.json(1)); }},
-    {"uiSet", [](ScriptViews& views, const UiArguments& a) { return answer(views.set(a.tag(0), a.json(1))); }},
+    {"uiRoot", [](ScriptViews& views, const HookArguments&) { return ScriptViews::Result(Value(views.rootView())); }},
+    {"uiCreate", [](ScriptViews& views, const HookArguments& a) { return views.create(a.text(0), a.json(1)); }},
+    {"uiSet", [](ScriptViews& views, const HookArguments& a) { return answer(views.set(a.tag(0), a.json(1))); }},
     {"uiInsert",
-     [](ScriptViews& views, const UiArguments& a) { return answer(views.insert(a.tag(0), a.tag(1), a.tag(2))); }},
-    {"uiRemove", [](ScriptViews& views, const UiArguments& a) { return answer(views.remove(a.tag(0))); }},
+     [](ScriptViews& views, const HookArguments& a) { return answer(views.insert(a.tag(0), a.tag(1), a.tag(2))); }},
+    {"uiRemove", [](ScriptViews& views, const HookArguments& a) { return answer(views.remove(a.tag(0))); }},
     {"uiCommand",
-     [](ScriptViews& views, const UiArguments& a) { return views.command(a.tag(0), a.text(1), a.json(2)); }},
-    {"uiStyleSheet", [](ScriptViews& views, const UiArguments& a) { return answer(views.setStyleSheet(a.text(0))); }},
+     [](ScriptViews& views, const HookArguments& a) { return views.command(a.tag(0), a.text(1), a.json(2)); }},
+    {"uiStyleSheet", [](ScriptViews& views, const HookArguments& a) { return answer(views.setStyleSheet(a.text(0))); }},
 };
 
 }  // namespace
@@ -66,12 +65,6 @@ constexpr UiHook kUiHooks[] = {
 struct ScriptHost::Callbacks {
   static ScriptHost& hostOf(JSContextRef context) {
     return *static_cast<ScriptHost*>(JSObjectGetPrivate(JSContextGetGlobalObject(context)));
-  }
-  static std::string argument(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
-    return index < count ? toUtf8(context, arguments[index]) : std::string();
-  }
-  static double number(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
-    return index < count ? JSValueToNumber(context, arguments[index], nullptr) : 0;
   }
   static Arguments parseArguments(const std::string& text) {
     Value parsed = Value::parse(text, nullptr, false);
@@ -96,9 +89,8 @@ struct ScriptHost::Callbacks {
 
   static JSValueRef callSync(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                              const JSValueRef arguments[], JSValueRef* exception) {
-    auto result = hostOf(context).bridge_.invokeSync(argument(context, count, arguments, 0),
-                                                     argument(context, count, arguments, 1),
-                                                     parseArguments(argument(context, count, arguments, 2)));
+    const HookArguments read{context, count, arguments};
+    auto result = hostOf(context).bridge_.invokeSync(read.text(0), read.text(1), parseArguments(read.text(2)));
     if (const auto* refusal = std::get_if<std::string>(&result)) {
       *exception = makeTypeError(context, *refusal);
       return JSValueMakeUndefined(context);
@@ -108,12 +100,12 @@ struct ScriptHost::Callbacks {
 
   static JSValueRef callAsync(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                               const JSValueRef arguments[], JSValueRef* exception) {
+    const HookArguments read{context, count, arguments};
     ScriptHost& host = hostOf(context);
     const int id = host.nextCallId_++;
     std::weak_ptr<ScriptHost*> weak = host.self_;
     auto refusal = host.bridge_.invokeAsyncWithJson(
-        argument(context, count, arguments, 0), argument(context, count, arguments, 1),
-        argument(context, count, arguments, 2), [weak, id](Settlement settlement) {
+        read.text(0), read.text(1), read.text(2), [weak, id](Settlement settlement) {
           dispatch::mainQueue().async([weak, id, settlement = std::move(settlement)] {
             if (auto self = weak.lock()) (*self)->settle(id, settlement);
           });
@@ -127,8 +119,8 @@ struct ScriptHost::Callbacks {
 
   static JSValueRef addListener(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                                 const JSValueRef arguments[], JSValueRef* exception) {
-    if (auto refusal = hostOf(context).bridge_.addListener(argument(context, count, arguments, 0),
-                                                           argument(context, count, arguments, 1))) {
+    const HookArguments read{context, count, arguments};
+    if (auto refusal = hostOf(context).bridge_.addListener(read.text(0), read.text(1))) {
       *exception = makeTypeError(context, *refusal);
     }
     return JSValueMakeUndefined(context);
@@ -136,28 +128,32 @@ struct ScriptHost::Callbacks {
 
   static JSValueRef removeListener(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                                    const JSValueRef arguments[], JSValueRef*) {
-    hostOf(context).bridge_.removeListeners(argument(context, count, arguments, 0), 1);
+    const HookArguments read{context, count, arguments};
+    hostOf(context).bridge_.removeListeners(read.text(0), 1);
     return JSValueMakeUndefined(context);
   }
 
   static JSValueRef startTimer(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                                const JSValueRef arguments[], JSValueRef*) {
-    const double milliseconds = number(context, count, arguments, 1);
-    hostOf(context).startTimer(static_cast<int>(number(context, count, arguments, 0)),
+    const HookArguments read{context, count, arguments};
+    const double milliseconds = read.number(1);
+    hostOf(context).startTimer(static_cast<int>(read.number(0)),
                                milliseconds > 0 && milliseconds < 4e9 ? static_cast<unsigned>(milliseconds) : 0);
     return JSValueMakeUndefined(context);
   }
 
   static JSValueRef stopTimer(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                               const JSValueRef arguments[], JSValueRef*) {
-    hostOf(context).stopTimer(static_cast<int>(number(context, count, arguments, 0)));
+    const HookArguments read{context, count, arguments};
+    hostOf(context).stopTimer(static_cast<int>(read.number(0)));
     return JSValueMakeUndefined(context);
   }
 
   static JSValueRef print(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
                           JSValueRef*) {
-    FILE* stream = number(context, count, arguments, 0) == 2 ? stderr : stdout;
-    const std::string line = argument(context, count, arguments, 1) + "\n";
+    const HookArguments read{context, count, arguments};
+    FILE* stream = read.number(0) == 2 ? stderr : stdout;
+    const std::string line = read.text(1) + "\n";
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fflush(stream);
     return JSValueMakeUndefined(context);
@@ -165,8 +161,9 @@ struct ScriptHost::Callbacks {
 
   static JSValueRef exit(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
                          JSValueRef*) {
+    const HookArguments read{context, count, arguments};
     ScriptHost& host = hostOf(context);
-    if (host.options_.exit) host.options_.exit(static_cast<int>(number(context, count, arguments, 0)));
+    if (host.options_.exit) host.options_.exit(static_cast<int>(read.number(0)));
     return JSValueMakeUndefined(context);
   }
 
@@ -191,7 +188,7 @@ struct ScriptHost::Callbacks {
     ScriptViews* views = viewsOf(context, exception);
     if (!views) return JSValueMakeUndefined(context);
     const auto* hook = static_cast<const UiHook*>(JSObjectGetPrivate(function));
-    const ScriptViews::Result result = hook->run(*views, UiArguments{context, count, arguments});
+    const ScriptViews::Result result = hook->run(*views, HookArguments{context, count, arguments});
     if (const auto* refusal = std::get_if<std::string>(&result)) {
       *exception = makeTypeError(context, *refusal);
       return JSValueMakeUndefined(context);
@@ -207,8 +204,8 @@ struct ScriptHost::Callbacks {
     ScriptHost& host = hostOf(context);
     const int id = host.nextCallId_++;
     std::weak_ptr<ScriptHost*> weak = host.self_;
-    const UiArguments read{context, count, arguments};
-    views->showMenu(read.json(0), number(context, count, arguments, 1), number(context, count, arguments, 2),
+    const HookArguments read{context, count, arguments};
+    views->showMenu(read.json(0), read.number(1), read.number(2),
                     [weak, id](Value chosen) {
                       // Settled from the main loop, never inside the call that shows the menu.
                       dispatch::mainQueue().async([weak, id, chosen = std::move(chosen)] {
