@@ -42,7 +42,9 @@ bool ApplicationInstance::activateRunning(const std::string& id) {
   if (remote) {
     g_application_activate(application);
     // The request leaves before the process does.
-    if (GDBusConnection* bus = g_application_get_dbus_connection(application)) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
   }
   g_object_unref(application);
   return remote;

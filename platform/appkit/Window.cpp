@@ -244,11 +244,10 @@ void Window::saveFrameUsingName(const std::string& name) {
   frame.maximized = gtkWindow_->is_maximized();
   // GTK keeps the size the person gave the window as its default size, also while maximized.
   gtkWindow_->get_default_size(frame.width, frame.height);
-  const auto kept = loadFrame(name);
-  const auto position = frame.maximized ? std::nullopt : positionOnScreen(*gtkWindow_);
-  if (position) {
+  // A maximised window is at the screen's corner: the place kept is where it goes back to.
+  if (const auto position = frame.maximized ? std::nullopt : positionOnScreen(*gtkWindow_)) {
     std::tie(frame.x, frame.y) = *position;
-  } else if (kept) {
+  } else if (const auto kept = loadFrame(name)) {
     frame.x = kept->x;
     frame.y = kept->y;
   }

@@ -27,7 +27,8 @@ std::optional<SavedFrame> loadFrame(const std::string& name) {
   const auto x = number("x"), y = number("y"), width = number("width"), height = number("height");
   // A frame written by hand or half-read is no frame: the window opens in the middle.
   if (!x || !y || !width || !height || *width <= 0 || *height <= 0) return std::nullopt;
-  const bool maximized = stored.contains("maximized") && stored["maximized"].is_boolean() && stored["maximized"].get<bool>();
+  const bool maximized =
+      stored.contains("maximized") && stored["maximized"].is_boolean() && stored["maximized"].get<bool>();
   return SavedFrame{*x, *y, *width, *height, maximized};
 }
 
