@@ -1,8 +1,8 @@
 // The window's content: header, notices, sort bar, scanning progress, and the library grid or
 // the empty state, with the settings panel beside them. Keys come from two places: the library
 // view claims the printable ones for type-to-search, Home, End, Page Up, Page Down, F5 and the
-// Ctrl shortcuts, and tracks Shift and Command; everything else reaches the window and arrives as
-// KestiKeyBoard events.
+// Ctrl shortcuts, and follows Shift (and keeps Command from the window); everything else reaches
+// the window and arrives as KestiKeyBoard events. Clicks carry their own modifiers.
 const SORT_LABELS = [['name', 'Name'], ['added', 'Date added'], ['duration', 'Duration'], ['size', 'Size']];
 // A key names itself by its text: the letters of Latin, Greek and Cyrillic scripts start a search
 // too ("été", "Юля"); scripts typed through an input method start in the search field itself.
@@ -47,7 +47,8 @@ class LibraryWindow {
     this.columns = 1;
     this.width = Infinity;
     this.height = 0;
-    this.held = { shift: false, command: false };
+    // The window's arrow keys carry no modifiers: Shift is followed here to select with them.
+    this.shiftHeld = false;
     this.progress = null;
     // The server's address for other devices, once known.
     this.address = null;
@@ -117,9 +118,9 @@ class LibraryWindow {
   }
 
   failed(what, error) {
-    const said = typeof what === 'function' ? what(error) : what ? what + ': ' + error.message : null;
-    Log.error(said === null || typeof what === 'function' ? error.message : said);
-    if (said !== null) this.toast.say(said);
+    Log.error(typeof what === 'string' ? what + ': ' + error.message : error.message);
+    if (typeof what === 'string') this.toast.say(what + ': ' + error.message);
+    else if (typeof what === 'function') this.toast.say(what(error));
   }
 
   makeToolbar() {
@@ -179,9 +180,9 @@ class LibraryWindow {
   }
 
   libraryKey(event, down) {
-    if (event.key === 'shift' || event.key === 'command') {
-      this.held[event.key] = down;
-    } else if (!down) {
+    if (event.key === 'shift') {
+      this.shiftHeld = down;
+    } else if (!down || event.key === 'command') {
       return;
     } else if (GRID_KEYS.includes(event.key)) {
       if (!this.settings.isOpen) this.gridKey(event);
@@ -215,7 +216,7 @@ class LibraryWindow {
     const page = this.columns * Math.max(1, Math.floor((this.height - 130) / CARD_HEIGHT));
     const to = { [HOME_KEY]: 0, [END_KEY]: last, [PAGE_UP_KEY]: from - page, [PAGE_DOWN_KEY]: from + page }[event.key];
     const index = Math.max(0, Math.min(last, to));
-    this.model.select(index, { extend: Boolean(event.shiftKey) || this.held.shift });
+    this.model.select(index, { extend: Boolean(event.shiftKey) || this.shiftHeld });
     this.grid.scrollTo(index);
   }
 
@@ -374,13 +375,12 @@ class LibraryWindow {
   // A click selects the card; with Shift, the range from the last one; with Ctrl or Super, it
   // adds or removes the card.
   press(index, event) {
-    const toggle = Boolean(event.ctrlKey || event.metaKey) || this.held.command;
-    this.model.select(index, { extend: Boolean(event.shiftKey) || this.held.shift, toggle });
+    this.model.select(index, { extend: Boolean(event.shiftKey), toggle: Boolean(event.ctrlKey || event.metaKey) });
     this.library.focus();
   }
 
   move(step) {
-    const index = this.model.move(step, this.held.shift);
+    const index = this.model.move(step, this.shiftHeld);
     if (index >= 0) this.grid.scrollTo(index);
   }
 

@@ -106,7 +106,7 @@ class SettingsPanel {
     this.addressNote.set({ text: 'Scan the code with the camera, or open ' + url + ' in a web browser on the same network.' });
     host.modules.QRCode.imageForText(url + '/').then((path) => {
       if (this.shownAddress === url) this.qrCode.set({ src: path });
-    }, (error) => Log.error(error.message));
+    }, (error) => this.actions.failed(null, error));
   }
 
   sectionTitle(text) {
@@ -142,7 +142,7 @@ class SettingsPanel {
     this.view.set({ visible: open });
     if (open) {
       this.refresh();
-      host.modules.LoginItem.isEnabled().then((enabled) => this.login.set({ value: enabled }), (error) => Log.error(error.message));
+      host.modules.LoginItem.isEnabled().then((enabled) => this.login.set({ value: enabled }), (error) => this.actions.failed(null, error));
     }
   }
 
@@ -210,7 +210,7 @@ class SettingsPanel {
       if (count === 1) browsed = '1 device browsed it in the last hour.';
       else if (count > 1) browsed = formatCount(count) + ' devices browsed it in the last hour.';
       this.tvNote.set({ text: 'TVs see "' + server.name + '". ' + browsed });
-    }, (error) => Log.error(error.message));
+    }, (error) => this.actions.failed(null, error));
   }
 
   replaceRows(container, rows) {
