@@ -539,7 +539,8 @@ TEST_F(LibraryUi, SettingsFieldsApplyWhenLeft) {
   ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); })), firstCards(1));
   click(kSettingsButtonX, kHeaderButtonY);
   session_.xdotool({"mousemove", "0", "0"});
-  waitForScreen([&](const Image& shot) { return shot.pixel(left_ + 1000, top_ + 150) != shot.pixel(left_ + 400, top_ + 20); }, 20s);
+  const auto panelOpen = [&](const Image& shot) { return shot.pixel(left_ + 1000, top_ + 150) != shot.pixel(left_ + 400, top_ + 20); };
+  ASSERT_TRUE(panelOpen(waitForScreen(panelOpen, 20s))) << "no settings panel: " << (screen("settings-fields"), "see settings-fields.png");
 
   // Typed, then another field clicked: applied.
   click(kRescanX, kRescanY, "1", 3);
