@@ -11,6 +11,7 @@ namespace corvanto::app {
 namespace {
 
 using keyboard::KestiKeyBoard;
+namespace KeyCode = appkit::KeyCode;
 
 struct KeyRow {
   std::uint16_t keyCode;
@@ -18,16 +19,15 @@ struct KeyRow {
   std::string (*up)();
 };
 
-// By AppKit key code: physical key positions, whatever the layout.
 constexpr KeyRow kKeyRows[] = {
-    {51, &KestiKeyBoard::delete_Down_NotificationName, &KestiKeyBoard::delete_Up_NotificationName},
-    {49, &KestiKeyBoard::blank_Down_NotificationName, &KestiKeyBoard::blank_Up_NotificationName},
-    {53, &KestiKeyBoard::esc_Down_NotificationName, &KestiKeyBoard::esc_Up_NotificationName},
-    {36, &KestiKeyBoard::return_Down_NotificationName, &KestiKeyBoard::return_Up_NotificationName},
-    {126, &KestiKeyBoard::up_Down_NotificationName, &KestiKeyBoard::up_Up_NotificationName},
-    {125, &KestiKeyBoard::down_Down_NotificationName, &KestiKeyBoard::down_Up_NotificationName},
-    {123, &KestiKeyBoard::left_Down_NotificationName, &KestiKeyBoard::left_Up_NotificationName},
-    {124, &KestiKeyBoard::right_Down_NotificationName, &KestiKeyBoard::right_Up_NotificationName},
+    {KeyCode::Delete, &KestiKeyBoard::delete_Down_NotificationName, &KestiKeyBoard::delete_Up_NotificationName},
+    {KeyCode::Space, &KestiKeyBoard::blank_Down_NotificationName, &KestiKeyBoard::blank_Up_NotificationName},
+    {KeyCode::Escape, &KestiKeyBoard::esc_Down_NotificationName, &KestiKeyBoard::esc_Up_NotificationName},
+    {KeyCode::Return, &KestiKeyBoard::return_Down_NotificationName, &KestiKeyBoard::return_Up_NotificationName},
+    {KeyCode::UpArrow, &KestiKeyBoard::up_Down_NotificationName, &KestiKeyBoard::up_Up_NotificationName},
+    {KeyCode::DownArrow, &KestiKeyBoard::down_Down_NotificationName, &KestiKeyBoard::down_Up_NotificationName},
+    {KeyCode::LeftArrow, &KestiKeyBoard::left_Down_NotificationName, &KestiKeyBoard::left_Up_NotificationName},
+    {KeyCode::RightArrow, &KestiKeyBoard::right_Down_NotificationName, &KestiKeyBoard::right_Up_NotificationName},
 };
 
 const KeyRow* rowFor(std::uint16_t keyCode) {
@@ -51,20 +51,24 @@ bool CorvantoWindow::initWithContentRect(appkit::Rect contentRect, std::uint64_t
 
 void CorvantoWindow::keyDown(const appkit::Event& event) {
   if (const KeyRow* row = rowFor(event.keyCode)) postKeyNotification(row->down());
+  else Window::keyDown(event);
 }
 
 void CorvantoWindow::keyUp(const appkit::Event& event) {
   if (const KeyRow* row = rowFor(event.keyCode)) postKeyNotification(row->up());
+  else Window::keyUp(event);
 }
 
 void CorvantoWindow::flagsChanged(const appkit::Event& event) {
   using namespace appkit::ModifierFlag;
-  if (event.keyCode == 55) {
+  if (event.keyCode == KeyCode::Command) {
     postKeyNotification(event.modifierFlags & Command ? KestiKeyBoard::command_Down_NotificationName()
                                                       : KestiKeyBoard::command_Up_NotificationName());
-  } else if (event.keyCode == 56) {
+  } else if (event.keyCode == KeyCode::Shift) {
     postKeyNotification(event.modifierFlags & Shift ? KestiKeyBoard::shift_Down_NotificationName()
                                                     : KestiKeyBoard::shift_Up_NotificationName());
+  } else {
+    Window::flagsChanged(event);
   }
 }
 

@@ -16,8 +16,8 @@ class CorvantoWindow : public appkit::Window {
   bool canBecomeKeyWindow() const override { return true; }
   bool canBecomeMainWindow() const override { return true; }
 
-  // Backspace, Space, Escape, Return and the arrows post their rows; every other key ends here
-  // without a sound.
+  // Backspace, Space, Escape, Return and the arrows post their rows; every other key goes back
+  // to GTK without a sound (Tab moves the focus).
   void keyDown(const appkit::Event& event) override;
   void keyUp(const appkit::Event& event) override;
   // The left Command and left Shift keys post their rows by the flag after the change.

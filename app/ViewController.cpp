@@ -9,7 +9,11 @@
 namespace corvanto::app {
 
 constexpr const char* kScriptApplicationKey = "corvanto";
-constexpr std::uint32_t kRootViewAutoresizingMask = 59;
+namespace Mask = appkit::AutoresizingMask;
+// Grows and shrinks with the controller's view; the right margin alone stays fixed.
+constexpr std::uint32_t kRootViewAutoresizingMask =
+    Mask::MinXMargin | Mask::WidthSizable | Mask::MinYMargin | Mask::HeightSizable | Mask::MaxYMargin;
+static_assert(kRootViewAutoresizingMask == 59);
 
 void ViewController::loadView() { setView(std::make_unique<CorvantoRootView>(frame_)); }
 

@@ -45,6 +45,37 @@ constexpr std::uint64_t DeviceIndependentMask = 0xFFFF0000;
 // AppKit's key code for a key that has none.
 constexpr std::uint16_t kNoKeyCode = 0xFFFF;
 
+// AppKit's virtual key codes of the keys called by name: physical positions, whatever the layout.
+namespace KeyCode {
+constexpr std::uint16_t Return = 36;
+constexpr std::uint16_t Tab = 48;
+constexpr std::uint16_t Space = 49;
+constexpr std::uint16_t Delete = 51;
+constexpr std::uint16_t Escape = 53;
+constexpr std::uint16_t Command = 55;
+constexpr std::uint16_t Shift = 56;
+constexpr std::uint16_t LeftArrow = 123;
+constexpr std::uint16_t RightArrow = 124;
+constexpr std::uint16_t DownArrow = 125;
+constexpr std::uint16_t UpArrow = 126;
+}  // namespace KeyCode
+
+// AppKit's private-use characters for the function keys, as key events carry them.
+namespace FunctionKey {
+constexpr char32_t UpArrow = 0xF700;
+constexpr char32_t DownArrow = 0xF701;
+constexpr char32_t LeftArrow = 0xF702;
+constexpr char32_t RightArrow = 0xF703;
+constexpr char32_t F1 = 0xF704;
+// Where other keyboards have Insert.
+constexpr char32_t Help = 0xF746;
+constexpr char32_t Delete = 0xF728;
+constexpr char32_t Home = 0xF729;
+constexpr char32_t End = 0xF72B;
+constexpr char32_t PageUp = 0xF72C;
+constexpr char32_t PageDown = 0xF72D;
+}  // namespace FunctionKey
+
 // One input event in AppKit's terms. Locations are in the window's coordinates: origin at the
 // lower left of its content, y up.
 struct Event {

@@ -68,7 +68,7 @@ std::uint64_t modifierFlagsFromGdkState(unsigned gdkState) {
 
 std::uint64_t keyKindFlags(std::uint16_t keyCode) {
   switch (keyCode) {
-    case 123: case 124: case 125: case 126:
+    case KeyCode::LeftArrow: case KeyCode::RightArrow: case KeyCode::DownArrow: case KeyCode::UpArrow:
       return ModifierFlag::NumericPad | ModifierFlag::Function;
     case 65: case 67: case 69: case 71: case 75: case 76: case 78: case 81:
     case 82: case 83: case 84: case 85: case 86: case 87: case 88: case 89: case 91: case 92:
@@ -106,16 +106,16 @@ std::uint64_t flagsAfterModifierKey(std::uint64_t flagsBefore, unsigned keyval, 
 
 std::string charactersForKeyval(unsigned keyval) {
   switch (keyval) {
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: return utf8(0xF700);
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: return utf8(0xF701);
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: return utf8(0xF702);
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: return utf8(0xF703);
-    case GDK_KEY_Insert: return utf8(0xF746);
-    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return utf8(0xF728);
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: return utf8(0xF729);
-    case GDK_KEY_End: case GDK_KEY_KP_End: return utf8(0xF72B);
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return utf8(0xF72C);
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return utf8(0xF72D);
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return utf8(FunctionKey::UpArrow);
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return utf8(FunctionKey::DownArrow);
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return utf8(FunctionKey::LeftArrow);
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return utf8(FunctionKey::RightArrow);
+    case GDK_KEY_Insert: return utf8(FunctionKey::Help);
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return utf8(FunctionKey::Delete);
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return utf8(FunctionKey::Home);
+    case GDK_KEY_End: case GDK_KEY_KP_End: return utf8(FunctionKey::End);
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return utf8(FunctionKey::PageUp);
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return utf8(FunctionKey::PageDown);
     case GDK_KEY_Return: return "\r";
     case GDK_KEY_KP_Enter: return "\x03";
     case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return "\t";
@@ -124,7 +124,7 @@ std::string charactersForKeyval(unsigned keyval) {
     default:
       break;
   }
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F35) return utf8(0xF704 + (keyval - GDK_KEY_F1));
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F35) return utf8(FunctionKey::F1 + (keyval - GDK_KEY_F1));
   const gunichar character = gdk_keyval_to_unicode(keyval);
   return character == 0 ? std::string() : utf8(character);
 }

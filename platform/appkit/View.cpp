@@ -272,6 +272,21 @@ Responder* View::nextResponder() const {
   return window_;
 }
 
+void View::keyDown(const Event& event) {
+  if (contentResponder_) contentResponder_->keyDown(event);
+  else Responder::keyDown(event);
+}
+
+void View::keyUp(const Event& event) {
+  if (contentResponder_) contentResponder_->keyUp(event);
+  else Responder::keyUp(event);
+}
+
+void View::flagsChanged(const Event& event) {
+  if (contentResponder_) contentResponder_->flagsChanged(event);
+  else Responder::flagsChanged(event);
+}
+
 Gtk::Widget& View::widget() {
   if (!widget_) {
     widget_ = std::make_unique<ViewWidget>(*this);

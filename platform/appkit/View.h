@@ -105,6 +105,12 @@ class View : public Responder {
   // boxes laid out by GTK) goes into a view. The view takes it over; null removes it.
   void setContentWidget(std::unique_ptr<Gtk::Widget> content);
   Gtk::Widget* contentWidget() const { return contentWidget_.get(); }
+  // Where the keys this view receives go first, for content with responders of its own (the
+  // script's views): it passes what it leaves to this view's next responder. Null: none.
+  void setContentResponder(Responder* responder) { contentResponder_ = responder; }
+  void keyDown(const Event& event) override;
+  void keyUp(const Event& event) override;
+  void flagsChanged(const Event& event) override;
   // The view whose widget is `widget` or holds it, or null.
   static View* viewOfWidget(Gtk::Widget* widget);
 
@@ -127,6 +133,7 @@ class View : public Responder {
 
   Rect frame_;
   View* superview_ = nullptr;
+  Responder* contentResponder_ = nullptr;
   std::vector<std::unique_ptr<View>> subviews_;
   std::uint32_t autoresizingMask_ = AutoresizingMask::None;
   bool autoresizesSubviews_ = true;

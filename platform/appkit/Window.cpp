@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -32,12 +33,6 @@ struct Window::Tracking {
 
 struct Window::Internals {
   Glib::RefPtr<Gtk::CssProvider> background = Gtk::CssProvider::create();
-  // The capture phase builds each key event once; the bubble phase of the same GDK event
-  // reuses it, so the repeat bookkeeping runs once per event.
-  GdkEvent* builtFor = nullptr;
-  Event built;
-  // A modifier press that repeats: no event at all.
-  bool builtIsIgnored = false;
   // Hardware keycodes whose release the application claimed: GTK cannot stop a release.
   std::set<unsigned> claimedReleases;
   bool centerWhenMapped = false;
@@ -51,6 +46,10 @@ std::string colorComponent(double value) {
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   return std::string(buffer, end);
+}
+
+GdkEvent* currentKeyEvent(Gtk::EventControllerKey& controller) {
+  return gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller.gobj()));
 }
 
 }  // namespace
@@ -100,17 +99,22 @@ bool Window::initWithContentRect(Rect contentRect, std::uint64_t styleMask, Back
   capture->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   capture->signal_key_pressed().connect(
       [this, capture = capture.get()](guint, guint, Gdk::ModifierType) {
-        const Event event = keyEvent(gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(capture->gobj())));
-        if (internals_->builtIsIgnored) return false;
+        GdkEvent* gdkEvent = currentKeyEvent(*capture);
+        noteKey(gdkEvent);
+        const auto event = keyEvent(gdkEvent);
         Application* application = Application::shared();
-        return application != nullptr && application->sendEvent(event);
+        return event && application != nullptr && application->sendEvent(*event);
       },
       false);
   capture->signal_key_released().connect(
       [this, capture = capture.get()](guint, guint keycode, Gdk::ModifierType) {
-        const Event event = keyEvent(gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(capture->gobj())));
+        GdkEvent* gdkEvent = currentKeyEvent(*capture);
+        noteKey(gdkEvent);
+        const auto event = keyEvent(gdkEvent);
         Application* application = Application::shared();
-        if (application != nullptr && application->sendEvent(event)) internals_->claimedReleases.insert(keycode);
+        if (event && application != nullptr && application->sendEvent(*event)) {
+          internals_->claimedReleases.insert(keycode);
+        }
       },
       false);
   window.add_controller(capture);
@@ -119,17 +123,15 @@ bool Window::initWithContentRect(Rect contentRect, std::uint64_t styleMask, Back
   bubble->set_propagation_phase(Gtk::PropagationPhase::BUBBLE);
   bubble->signal_key_pressed().connect(
       [this, bubble = bubble.get()](guint, guint, Gdk::ModifierType) {
-        GdkEvent* gdkEvent = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(bubble->gobj()));
-        const Event event = gdkEvent == internals_->builtFor ? internals_->built : keyEvent(gdkEvent);
-        if (!internals_->builtIsIgnored) sendToResponders(event);
-        return true;
+        const auto event = keyEvent(currentKeyEvent(*bubble));
+        // A held modifier key changes nothing, so it is nobody's to have.
+        return !event || sendToResponders(*event);
       },
       false);
   bubble->signal_key_released().connect(
       [this, bubble = bubble.get()](guint, guint keycode, Gdk::ModifierType) {
         if (internals_->claimedReleases.erase(keycode) != 0) return;
-        GdkEvent* gdkEvent = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(bubble->gobj()));
-        sendToResponders(gdkEvent == internals_->builtFor ? internals_->built : keyEvent(gdkEvent));
+        if (const auto event = keyEvent(currentKeyEvent(*bubble))) sendToResponders(*event);
       },
       false);
   window.add_controller(bubble);
@@ -325,12 +327,13 @@ bool Window::makeFirstResponder(Responder* responder) {
   return true;
 }
 
-void Window::keyDown(const Event&) {}
-void Window::keyUp(const Event&) {}
-void Window::flagsChanged(const Event&) {}
+void Window::keyDown(const Event&) { keyReachedWindow_ = true; }
+void Window::keyUp(const Event&) { keyReachedWindow_ = true; }
+void Window::flagsChanged(const Event&) { keyReachedWindow_ = true; }
 
-void Window::sendToResponders(const Event& event) {
+bool Window::sendToResponders(const Event& event) {
   Responder* responder = firstResponder();
+  keyReachedWindow_ = false;
   switch (event.type) {
     case EventType::KeyDown:
       responder->keyDown(event);
@@ -342,13 +345,23 @@ void Window::sendToResponders(const Event& event) {
       responder->flagsChanged(event);
       break;
     default:
-      break;
+      return false;
+  }
+  return !std::exchange(keyReachedWindow_, false);
+}
+
+void Window::noteKey(GdkEvent* gdkEvent) {
+  const unsigned keycode = gdk_key_event_get_keycode(gdkEvent);
+  if (gdk_event_get_event_type(gdkEvent) == GDK_KEY_PRESS) {
+    keysDown_.try_emplace(keycode, gdk_event_get_time(gdkEvent));
+  } else {
+    keysDown_.erase(keycode);
   }
 }
 
-Event Window::keyEvent(GdkEvent* gdkEvent) {
+std::optional<Event> Window::keyEvent(GdkEvent* gdkEvent) const {
   Event event;
-  event.window = this;
+  event.window = const_cast<Window*>(this);
   const bool pressed = gdk_event_get_event_type(gdkEvent) == GDK_KEY_PRESS;
   const unsigned keycode = gdk_key_event_get_keycode(gdkEvent);
   const unsigned keyval = gdk_key_event_get_keyval(gdkEvent);
@@ -356,28 +369,24 @@ Event Window::keyEvent(GdkEvent* gdkEvent) {
   event.keyCode = keycode >= 8 ? keyCodeFromEvdev(keycode - 8) : kNoKeyCode;
   event.gdkTime = gdk_event_get_time(gdkEvent);
   event.timestamp = event.gdkTime / 1000.0;
-  const bool repeat = pressed && !keysDown_.insert(keycode).second;
-  if (!pressed) keysDown_.erase(keycode);
+  const auto held = keysDown_.find(keycode);
+  const bool repeat = pressed && held != keysDown_.end() && held->second != event.gdkTime;
 
-  internals_->builtIsIgnored = false;
   if (modifierFlagOfKeyval(keyval) != 0) {
+    if (repeat) return std::nullopt;
     event.type = EventType::FlagsChanged;
     event.modifierFlags = flagsAfterModifierKey(flags, keyval, pressed);
-    // A held modifier key changes nothing more.
-    internals_->builtIsIgnored = repeat;
-  } else {
-    event.type = pressed ? EventType::KeyDown : EventType::KeyUp;
-    event.modifierFlags = flags | keyKindFlags(event.keyCode);
-    event.isARepeat = repeat;
-    // As AppKit's, the characters ignore every modifier but Shift: Shift+T is "T".
-    guint plain = keyval;
-    const auto shift = GdkModifierType(gdk_event_get_modifier_state(gdkEvent) & GDK_SHIFT_MASK);
-    gdk_display_translate_key(gdk_event_get_display(gdkEvent), keycode, shift, int(gdk_key_event_get_layout(gdkEvent)),
-                              &plain, nullptr, nullptr, nullptr);
-    event.charactersIgnoringModifiers = charactersForKeyval(plain);
+    return event;
   }
-  internals_->builtFor = gdkEvent;
-  internals_->built = event;
+  event.type = pressed ? EventType::KeyDown : EventType::KeyUp;
+  event.modifierFlags = flags | keyKindFlags(event.keyCode);
+  event.isARepeat = repeat;
+  // As AppKit's, the characters ignore every modifier but Shift: Shift+T is "T".
+  guint plain = keyval;
+  const auto shift = GdkModifierType(gdk_event_get_modifier_state(gdkEvent) & GDK_SHIFT_MASK);
+  gdk_display_translate_key(gdk_event_get_display(gdkEvent), keycode, shift, int(gdk_key_event_get_layout(gdkEvent)),
+                            &plain, nullptr, nullptr, nullptr);
+  event.charactersIgnoringModifiers = charactersForKeyval(plain);
   return event;
 }
 
@@ -453,11 +462,10 @@ bool Window::handleTrackedEvent(GdkEvent* gdkEvent) {
       return gdk_event_get_event_type(gdkEvent) != GDK_BUTTON_RELEASE;
     }
     case GDK_KEY_PRESS:
-    case GDK_KEY_RELEASE: {
-      Event event = keyEvent(gdkEvent);
-      if (!internals_->builtIsIgnored) tracking_->heldKeys.push_back(std::move(event));
+    case GDK_KEY_RELEASE:
+      noteKey(gdkEvent);
+      if (auto event = keyEvent(gdkEvent)) tracking_->heldKeys.push_back(std::move(*event));
       return true;
-    }
     case GDK_SCROLL:
     case GDK_TOUCH_BEGIN:
     case GDK_TOUCH_UPDATE:
@@ -500,11 +508,6 @@ Event Window::mouseEvent(GdkEvent* gdkEvent) const {
   event.gdkTime = gdk_event_get_time(gdkEvent);
   event.timestamp = event.gdkTime / 1000.0;
   return event;
-}
-
-const Event* Window::keyEventFor(GdkEvent* event) const {
-  if (event == nullptr || event != internals_->builtFor || internals_->builtIsIgnored) return nullptr;
-  return &internals_->built;
 }
 
 Point Window::mouseLocationOutsideOfEventStream() const {

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,14 @@ enum class BackingStoreType { Retained = 0, Nonretained = 1, Buffered = 2 };
 // A top-level window over a Gtk::Window, with AppKit's behaviour.
 //
 // Key events: a capture-phase key controller hands each one to Application::sendEvent first
-// (the application may claim it); otherwise GTK delivers it to the focused widget, and what
-// no widget claims reaches the window's bubble-phase controller, which sends it along the
-// responder chain from the first responder (the view that holds the GTK focus, else the one
-// made first responder): keyDown / keyUp / flagsChanged, each passing on to the next responder
-// up to the window. A modifier key's press or release is a FlagsChanged event carrying the
-// flags after the change. A press that follows a press of the same key with no release is a
-// repeat. Key events that reach the window end there.
+// (the application may claim it); otherwise GTK delivers it to the focused widget (a text
+// field types it), and what no widget claims reaches the window's bubble-phase controller,
+// which sends it along the responder chain from the first responder (the view that holds the
+// GTK focus, else the one made first responder): keyDown / keyUp / flagsChanged, each passing
+// on to the next responder up to the window. A modifier key's press or release is a
+// FlagsChanged event carrying the flags after the change. A press that follows a press of the
+// same key with no release is a repeat. A key that reaches the window's own handlers is
+// nobody's: GTK's handling goes on (Tab moves the focus).
 class Window : public Responder {
  public:
   using TrackingHandler = std::function<void(const Event& event, bool& stop)>;
@@ -105,7 +107,8 @@ class Window : public Responder {
   // A view takes the GTK focus; answers false when it cannot.
   bool makeFirstResponder(Responder* responder);
 
-  // The end of the responder chain: keys that get here go no further.
+  // The end of the responder chain: a key that gets here goes back to GTK. A subclass that
+  // claims a key does not call these.
   void keyDown(const Event& event) override;
   void keyUp(const Event& event) override;
   void flagsChanged(const Event& event) override;
@@ -138,10 +141,6 @@ class Window : public Responder {
   // The AppKit event of a GDK button or motion event of this window (a press, release or drag
   // of the left or right button; motion with no button is MouseMoved).
   Event mouseEvent(GdkEvent* event) const;
-  // The AppKit event the window made of this GDK key event when its capture phase saw it
-  // (every key event of the window passes there first), for widgets that handle keys in the
-  // bubble phase; null for any other event and for a held modifier key, which changes nothing.
-  const Event* keyEventFor(GdkEvent* event) const;
 
   Gtk::Window& gtkWindow() const;
 
@@ -153,10 +152,12 @@ class Window : public Responder {
   void applyBackground();
   void placeInMiddle();
   void fitInWorkArea();
-  // The key event of a GDK key event, with repeat bookkeeping.
-  Event keyEvent(GdkEvent* event);
-  // What the bubble phase does with a key event: the responder chain.
-  void sendToResponders(const Event& event);
+  // Keeps the record of held keys that tells a repeat; once per GDK key event, before keyEvent.
+  void noteKey(GdkEvent* event);
+  // The key event of a GDK key event; none for a held modifier key, which changes nothing.
+  std::optional<Event> keyEvent(GdkEvent* event) const;
+  // Sends a key event along the responder chain: answers whether a responder took it.
+  bool sendToResponders(const Event& event);
   bool handleTrackedEvent(GdkEvent* event);
 
   std::unique_ptr<Gtk::Window> gtkWindow_;
@@ -172,7 +173,11 @@ class Window : public Responder {
   std::unique_ptr<ViewController> contentViewController_;
   Responder* firstResponder_ = nullptr;
   Tracking* tracking_ = nullptr;
-  std::set<unsigned> keysDown_;
+  // The keys held down, by hardware keycode, with the time of the press that began each hold:
+  // a press of a held key at another time is a repeat.
+  std::map<unsigned, std::uint32_t> keysDown_;
+  // Set by the window's own key handlers: the key being sent reached the end of the chain.
+  bool keyReachedWindow_ = false;
 };
 
 }  // namespace corvanto::appkit

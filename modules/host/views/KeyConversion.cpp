@@ -1,32 +1,15 @@
 #include "KeyConversion.h"
 
+#include "platform/appkit/Event.h"
+
 #include <algorithm>
 
 namespace corvanto::host::views {
 namespace {
 
-// AppKit's device-independent modifier flags, in the order the conversion reports them.
-constexpr std::uint64_t kCapsLockFlag = 0x10000;
-constexpr std::uint64_t kShiftFlag = 0x20000;
-constexpr std::uint64_t kControlFlag = 0x40000;
-constexpr std::uint64_t kOptionFlag = 0x80000;
-constexpr std::uint64_t kCommandFlag = 0x100000;
-constexpr std::uint64_t kNumericPadFlag = 0x200000;
-constexpr std::uint64_t kHelpFlag = 0x400000;
-constexpr std::uint64_t kFunctionFlag = 0x800000;
-
-// AppKit's virtual key codes.
-constexpr unsigned kTabKeyCode = 48;
-constexpr unsigned kDeleteKeyCode = 51;
-constexpr unsigned kEscapeKeyCode = 53;
-constexpr unsigned kLeftCommandKeyCode = 55;
-constexpr unsigned kLeftShiftKeyCode = 56;
-
-// AppKit's function-key characters for the arrows.
-constexpr char32_t kUpArrowCharacter = 0xF700;
-constexpr char32_t kDownArrowCharacter = 0xF701;
-constexpr char32_t kLeftArrowCharacter = 0xF702;
-constexpr char32_t kRightArrowCharacter = 0xF703;
+namespace KeyCode = appkit::KeyCode;
+namespace FunctionKey = appkit::FunctionKey;
+using namespace appkit::ModifierFlag;
 
 // The first code point of UTF-8 text; 0 for empty or malformed text.
 char32_t firstCharacter(const std::string& text) {
@@ -82,21 +65,21 @@ std::optional<KeyboardEvent> keyboardEvent(const KeyFacts& event, bool press, in
   result.down = press;
   std::string key = event.charactersIgnoringModifiers;
   switch (firstCharacter(key)) {
-    case kUpArrowCharacter: result.upArrowKey = true; break;
-    case kDownArrowCharacter: result.downArrowKey = true; break;
-    case kLeftArrowCharacter: result.leftArrowKey = true; break;
-    case kRightArrowCharacter: result.rightArrowKey = true; break;
+    case FunctionKey::UpArrow: result.upArrowKey = true; break;
+    case FunctionKey::DownArrow: result.downArrowKey = true; break;
+    case FunctionKey::LeftArrow: result.leftArrowKey = true; break;
+    case FunctionKey::RightArrow: result.rightArrowKey = true; break;
     default:
-      if (event.keyCode == kDeleteKeyCode) key = "delete";
+      if (event.keyCode == KeyCode::Delete) key = "delete";
   }
-  const bool tab = event.keyCode == kTabKeyCode;
-  const bool escape = event.keyCode == kEscapeKeyCode;
+  const bool tab = event.keyCode == KeyCode::Tab;
+  const bool escape = event.keyCode == KeyCode::Escape;
 
   const std::pair<std::uint64_t, bool KeyboardEvent::*> modifiers[] = {
-      {kCapsLockFlag, &KeyboardEvent::capsLockKey},     {kShiftFlag, &KeyboardEvent::shiftKey},
-      {kControlFlag, &KeyboardEvent::ctrlKey},          {kOptionFlag, &KeyboardEvent::altKey},
-      {kCommandFlag, &KeyboardEvent::metaKey},          {kNumericPadFlag, &KeyboardEvent::numericPadKey},
-      {kHelpFlag, &KeyboardEvent::helpKey},             {kFunctionFlag, &KeyboardEvent::fnKey},
+      {CapsLock, &KeyboardEvent::capsLockKey},     {Shift, &KeyboardEvent::shiftKey},
+      {Control, &KeyboardEvent::ctrlKey},          {Option, &KeyboardEvent::altKey},
+      {Command, &KeyboardEvent::metaKey},          {NumericPad, &KeyboardEvent::numericPadKey},
+      {Help, &KeyboardEvent::helpKey},             {Function, &KeyboardEvent::fnKey},
   };
   for (const auto& [flag, member] : modifiers) {
     if (event.modifierFlags & flag) {
@@ -115,12 +98,12 @@ std::optional<KeyboardEvent> keyboardEvent(const KeyFacts& event, bool press, in
 std::optional<ModifierChange> modifierChange(unsigned keyCode, std::uint64_t modifierFlags, int tag) {
   bool press;
   ModifierChange change;
-  if (keyCode == kLeftCommandKeyCode) {
-    press = (modifierFlags & kCommandFlag) != 0;
+  if (keyCode == KeyCode::Command) {
+    press = (modifierFlags & Command) != 0;
     change.logLine = press ? "Command key is down" : "Command key is up";
     change.event.key = "command";
-  } else if (keyCode == kLeftShiftKeyCode) {
-    press = (modifierFlags & kShiftFlag) != 0;
+  } else if (keyCode == KeyCode::Shift) {
+    press = (modifierFlags & Shift) != 0;
     change.logLine = press ? "Shift key is down" : "Shift key is up";
     change.event.key = "shift";
   } else {

@@ -61,10 +61,6 @@ GenericView* nearestWithHandler(ScriptView* view, const char* handler) {
   return nullptr;
 }
 
-GdkEvent* currentEvent(Gtk::EventController& controller) {
-  return gtk_event_controller_get_current_event(controller.gobj());
-}
-
 }  // namespace
 
 GenericView* fetchTheSuperViewResponseRightMouseDown(ScriptView* view) {
@@ -97,13 +93,6 @@ ViewHost::ViewHost() {
   rightButton_->signal_pressed().connect([this](int, double x, double y) { onRightButton(true, x, y); });
   rightButton_->signal_released().connect([this](int, double x, double y) { onRightButton(false, x, y); });
   root.widget().add_controller(rightButton_);
-
-  keys_ = Gtk::EventControllerKey::create();
-  keys_->signal_key_pressed().connect(
-      [this](guint, guint, Gdk::ModifierType) { return onKey(currentEvent(*keys_)); }, false);
-  keys_->signal_key_released().connect(
-      [this](guint, guint, Gdk::ModifierType) { onKey(currentEvent(*keys_)); }, false);
-  root.widget().add_controller(keys_);
 }
 
 void ViewHost::attachTo(appkit::View& scriptRootView) {
@@ -115,6 +104,7 @@ void ViewHost::attachTo(appkit::View& scriptRootView) {
   holder->setChild(rootWidget());
   holder_ = holder.get();
   scriptRootView.setContentWidget(std::move(holder));
+  scriptRootView.setContentResponder(this);
 }
 
 appkit::Window* ViewHost::window() const { return scriptRootView_ ? scriptRootView_->window() : nullptr; }
@@ -125,7 +115,10 @@ ViewHost::~ViewHost() {
   sink_ = nullptr;
   if (ScriptView* root = find(rootTag_)) {
     // The holder is gone already when the script root view went first.
-    if (holder_ && root->widget().get_parent() == holder_) holder_->removeChild();
+    if (holder_ && root->widget().get_parent() == holder_) {
+      holder_->removeChild();
+      scriptRootView_->setContentResponder(nullptr);
+    }
     discard(*root);
   }
   sweep_.disconnect();
@@ -303,31 +296,45 @@ void ViewHost::onRightButton(bool press, double x, double y) {
              {"clientY", origin.y - point.y}});
 }
 
-bool ViewHost::onKey(GdkEvent* gdkEvent) {
-  appkit::Window* window = this->window();
-  const appkit::Event* event = window ? window->keyEventFor(gdkEvent) : nullptr;
-  auto* root = rootWidget().get_root();
-  ScriptView* focused = root ? viewAt(root->get_focus()) : nullptr;
-  if (!event || !focused) return false;
+appkit::Responder* ViewHost::nextResponder() const {
+  return scriptRootView_ ? scriptRootView_->nextResponder() : nullptr;
+}
 
-  if (event->type == appkit::EventType::FlagsChanged) {
-    GenericView* first = nullptr;
-    for (ScriptView* view = focused; view && !first; view = view->parent()) first = dynamic_cast<GenericView*>(view);
-    if (!first) return false;
-    if (const auto change = modifierChange(event->keyCode, event->modifierFlags, first->tag())) {
-      foundation::systemLog(change->logLine);
-      const char* handler = change->event.down ? "onKeyDown" : "onKeyUp";
-      if (first->hasHandler(handler)) emit(first->tag(), handler, change->event.toValue());
-    }
-    // A generic view never passes a modifier change on.
-    return true;
+ScriptView* ViewHost::focusedView() const {
+  auto* root = const_cast<ViewHost*>(this)->rootWidget().get_root();
+  return root ? viewAt(root->get_focus()) : nullptr;
+}
+
+void ViewHost::keyDown(const appkit::Event& event) {
+  if (!offerKey(event)) Responder::keyDown(event);
+}
+
+void ViewHost::keyUp(const appkit::Event& event) {
+  if (!offerKey(event)) Responder::keyUp(event);
+}
+
+void ViewHost::flagsChanged(const appkit::Event& event) {
+  GenericView* first = nullptr;
+  for (ScriptView* view = focusedView(); view && !first; view = view->parent()) {
+    first = dynamic_cast<GenericView*>(view);
   }
+  if (!first) {
+    Responder::flagsChanged(event);
+    return;
+  }
+  if (const auto change = modifierChange(event.keyCode, event.modifierFlags, first->tag())) {
+    foundation::systemLog(change->logLine);
+    const char* handler = change->event.down ? "onKeyDown" : "onKeyUp";
+    if (first->hasHandler(handler)) emit(first->tag(), handler, change->event.toValue());
+  }
+  // A generic view never passes a modifier change on.
+}
 
-  const bool press = event->type == appkit::EventType::KeyDown;
+bool ViewHost::offerKey(const appkit::Event& event) {
+  const bool press = event.type == appkit::EventType::KeyDown;
   const char* handler = press ? "onKeyDown" : "onKeyUp";
-  const KeyFacts facts{event->keyCode, event->modifierFlags, event->charactersIgnoringModifiers};
-  // Up the responder chain: each generic view with a handler may claim the key.
-  for (ScriptView* view = focused; view; view = view->parent()) {
+  const KeyFacts facts{event.keyCode, event.modifierFlags, event.charactersIgnoringModifiers};
+  for (ScriptView* view = focusedView(); view; view = view->parent()) {
     auto* generic = dynamic_cast<GenericView*>(view);
     if (!generic || !generic->hasHandler(handler)) continue;
     const auto object =

@@ -5,10 +5,10 @@
 #include "modules/host/ScriptViews.h"
 
 #include "platform/appkit/Event.h"
+#include "platform/appkit/Responder.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/popovermenu.h>
@@ -34,8 +34,10 @@ class CollectionView;
 // The script's views over GTK: makes them by kind, keeps them by tag, applies the script's
 // style sheet to the display, delivers right-button presses and keys to the nearest handler,
 // drags the window and shows menus. Its root view is a generic view that fills the script root
-// view of a window.
-class ViewHost final : public ScriptViews {
+// view of a window. In the responder chain it stands for the script's views: a key goes from
+// the focused view up through its parents, and what none claims goes on from the script root
+// view.
+class ViewHost final : public ScriptViews, public appkit::Responder {
  public:
   ViewHost();
   ~ViewHost() override;
@@ -68,6 +70,11 @@ class ViewHost final : public ScriptViews {
   // The view whose widget is this one or holds it; null outside the script's views.
   ScriptView* viewAt(Gtk::Widget* widget) const;
 
+  appkit::Responder* nextResponder() const override;
+  void keyDown(const appkit::Event& event) override;
+  void keyUp(const appkit::Event& event) override;
+  void flagsChanged(const appkit::Event& event) override;
+
  private:
   struct Menu;
 
@@ -78,8 +85,11 @@ class ViewHost final : public ScriptViews {
   void discard(ScriptView& view);
   void sweep();
   void onRightButton(bool press, double x, double y);
-  // A key event that bubbled up from the focused view: answers whether a view claimed it.
-  bool onKey(GdkEvent* event);
+  // The script view with the keyboard focus, or null.
+  ScriptView* focusedView() const;
+  // Offers a key press or release to the focused view and its parents: answers whether one of
+  // their handlers claimed it.
+  bool offerKey(const appkit::Event& event);
   void closeMenu();
 
   int nextTag_ = 1;
@@ -92,7 +102,6 @@ class ViewHost final : public ScriptViews {
   sigc::connection sweep_;
   Glib::RefPtr<Gtk::CssProvider> styleSheet_;
   Glib::RefPtr<Gtk::GestureClick> rightButton_;
-  Glib::RefPtr<Gtk::EventControllerKey> keys_;
   appkit::View* scriptRootView_ = nullptr;
   RootHolder* holder_ = nullptr;
   int rightPressTag_ = 0;
