@@ -129,7 +129,7 @@ class LibraryWindow {
     this.count = ui.create('text', { className: 'cv-count' });
     this.toolbar.append(this.count).append(makeSpacer(ui));
     this.sortButtons = SORT_LABELS.map(([order, label]) => {
-      const button = ui.create('view', { cursor: 'pointer', onPress: () => this.setSort(order), tooltip: 'Sort by ' + label.toLowerCase() });
+      const button = makePressable(ui, { tooltip: 'Sort by ' + label.toLowerCase() }, () => this.setSort(order));
       button.append(ui.create('text', { text: label }));
       button.order = order;
       this.toolbar.append(button);
@@ -177,6 +177,7 @@ class LibraryWindow {
     on('Return_Down', () => this.openCurrent());
     on('Blank_Down', () => this.openCurrent());
     on('Delete_Down', () => this.hideSelected());
+    passedModifiers.on('modifier', ({ event, down }) => this.libraryKey(event, down));
   }
 
   libraryKey(event, down) {

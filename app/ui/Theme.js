@@ -66,6 +66,10 @@ const THEME = `
   .cv-empty-title { font-size: 22px; font-weight: 700; }
   .cv-empty-text { color: @cv_muted; font-size: 14px; }
 
+  /* Tab shows where the keyboard is; a click does not. */
+  .cv-button:focus-visible, .cv-icon-button:focus-visible, .cv-segment:focus-visible {
+    outline: 2px solid @cv_accent; outline-offset: 1px;
+  }
   .cv-button { padding: 8px 16px; border-radius: 8px; background-color: @cv_faint; }
   .cv-button:hover { background-color: @cv_line; }
   .cv-button.primary { background-color: @cv_accent; color: @cv_on_accent; font-weight: 600; }
@@ -83,24 +87,3 @@ const THEME = `
   .cv-hidden-list box { margin: 0; border-spacing: 0; }
   .cv-failure-reason { color: @cv_warning; font-size: 12px; }
 `;
-
-// A pressable label: GTK's own buttons would not take the stylesheet's look.
-function makeButton(ui, label, classes, onPress) {
-  const button = ui.create('view', { className: ['cv-button', ...classes], align: 'center', cursor: 'pointer', onPress });
-  button.append(ui.create('text', { text: label }));
-  return button;
-}
-
-// A round button with a symbolic icon of the desktop's theme, in the text colour.
-function makeIconButton(ui, icon, classes, tooltip, onPress) {
-  const button = ui.create('view', {
-    className: ['cv-icon-button', ...classes], align: 'center', cursor: 'pointer', tooltip, onPress,
-  });
-  button.append(ui.create('icon', { className: 'cv-icon', name: icon, grow: true }));
-  return button;
-}
-
-// Free space along a row or column, for pushing what follows to the far end.
-function makeSpacer(ui) {
-  return ui.create('view', { grow: true });
-}

@@ -494,6 +494,41 @@ TEST_F(LibraryUi, SelectingHidingAndTypingAsOnTheDesktop) {
   stop(std::move(corvanto));
 }
 
+// Tab goes through the window's controls with a ring around the one it is on, Return presses
+// it, and a Shift held for Shift+Tab is let go as well, whichever control has the focus then.
+TEST_F(LibraryUi, TabGoesThroughTheControlsAndReturnPressesThem) {
+  const fs::path folder = session_.scratch() / "Videos";
+  fs::create_directories(folder);
+  ASSERT_TRUE(makeClip(folder / "One.mp4"));
+  fs::copy_file(folder / "One.mp4", folder / "Two.mp4");
+  auto corvanto = start({}, {folder.string()});
+  ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(2); })), firstCards(2));
+  clickCard(0);
+  expectSelected(only({0}));
+  session_.xdotool({"mousemove", "0", "0"});
+
+  // Back from the library: the last control, the close button, with its ring.
+  const auto ringAround = [&](const Image& shot, int x) {
+    return shot.countOf(isAccent, {left_ + x - 24, top_ + kHeaderButtonY - 24, left_ + x + 24, top_ + kHeaderButtonY + 24}) >= 40;
+  };
+  key("shift+Tab");
+  Image image = waitForScreen([&](const Image& shot) { return ringAround(shot, kCloseButtonX); }, 20s);
+  screen("tab-close");
+  EXPECT_TRUE(ringAround(image, kCloseButtonX));
+  EXPECT_FALSE(ringAround(image, kSettingsButtonX));
+  key("Right");
+  expectSelected(only({1}));
+
+  key("shift+Tab");
+  key("shift+Tab");
+  image = waitForScreen([&](const Image& shot) { return ringAround(shot, kSettingsButtonX); }, 20s);
+  EXPECT_TRUE(ringAround(image, kSettingsButtonX));
+  key("Return");
+  const auto panelOpen = [&](const Image& shot) { return shot.pixel(left_ + 1000, top_ + 150) != shot.pixel(left_ + 400, top_ + 20); };
+  EXPECT_TRUE(panelOpen(waitForScreen(panelOpen, 20s))) << (screen("tab-return"), "see tab-return.png");
+  stop(std::move(corvanto));
+}
+
 // Starting Corvanto again shows the window of the one running, which keeps its data folder.
 TEST_F(LibraryUi, ASecondStartShowsTheRunningWindow) {
   const fs::path folder = session_.scratch() / "Videos";

@@ -2,9 +2,36 @@
 
 #include "ViewHost.h"
 
+#include <glibmm/extraclassinit.h>
 
 namespace corvanto::host::views {
 namespace {
+
+// GTK's boxes pass Tab on to their children and never take the focus themselves. A view the
+// script made focusable is a control: Tab stops on it first, then goes into what it holds.
+gboolean focusSelfFirst(GtkWidget* widget, GtkDirectionType direction) {
+  auto* box = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_BOX));
+  if (!gtk_widget_get_focusable(widget)) return box->focus(widget, direction);
+  if (gtk_widget_is_focus(widget)) return direction == GTK_DIR_TAB_FORWARD && box->focus(widget, direction);
+  if (gtk_widget_get_focus_child(widget)) {
+    if (box->focus(widget, direction)) return true;
+    // Going back out of what it holds stops on the view itself.
+    return direction == GTK_DIR_TAB_BACKWARD && gtk_widget_grab_focus(widget);
+  }
+  if (direction == GTK_DIR_TAB_BACKWARD && box->focus(widget, direction)) return true;
+  return gtk_widget_grab_focus(widget);
+}
+
+class ViewBox final : public Glib::ExtraClassInit, public Gtk::Box {
+ public:
+  ViewBox()
+      : Glib::ObjectBase("CorvantoViewBox"),
+        Glib::ExtraClassInit(&classInit),
+        Gtk::Box(Gtk::Orientation::VERTICAL) {}
+
+ private:
+  static void classInit(void* type, void*) { GTK_WIDGET_CLASS(type)->focus = &focusSelfFirst; }
+};
 
 Gtk::Align alignOf(const std::string& word) {
   if (word == "start") return Gtk::Align::START;
@@ -16,7 +43,7 @@ Gtk::Align alignOf(const std::string& word) {
 }  // namespace
 
 GenericView::GenericView(ViewHost& host, int tag)
-    : ScriptView(host, tag, "view", std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL)),
+    : ScriptView(host, tag, "view", std::make_unique<ViewBox>()),
       box_(static_cast<Gtk::Box&>(widget())) {}
 
 GenericView::~GenericView() { sizeReport_.disconnect(); }

@@ -1,5 +1,7 @@
 #include "SwitchView.h"
 
+#include <gtkmm/eventcontrollerkey.h>
+
 namespace corvanto::host::views {
 
 SwitchView::SwitchView(ViewHost& host, int tag)
@@ -9,6 +11,19 @@ SwitchView::SwitchView(ViewHost& host, int tag)
   switch_.property_active().signal_changed().connect([this] {
     if (!settingValue_ && hasHandler("onChange")) emit("onChange", Value{{"value", switch_.get_active()}});
   });
+  // GTK leaves Space and Return to the window, whose keys these are here: the focused switch
+  // takes them first, as a switch on the desktop does.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) {
+        const bool plain = (state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                                     Gdk::ModifierType::SUPER_MASK)) == Gdk::ModifierType{};
+        if (!plain || (keyval != GDK_KEY_space && keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter)) return false;
+        switch_.set_active(!switch_.get_active());
+        return true;
+      },
+      false);
+  switch_.add_controller(keys);
 }
 
 bool SwitchView::applyProperty(const std::string& name, const Value& value) {
