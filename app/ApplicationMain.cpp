@@ -29,11 +29,12 @@ namespace corvanto::app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvanto [--headless] [--bundle FILE] [-- ARGS...]\n"
+    "usage: corvanto [--headless | --background] [--bundle FILE] [-- ARGS...]\n"
     "\n"
     "Serves the videos of this computer to the TVs and phones on the local network.\n"
     "\n"
     "  --headless     run without a window\n"
+    "  --background   serve without showing the window; starting corvanto again shows it\n"
     "  --bundle FILE  run this script bundle instead of the bundled main.jsbundle\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
@@ -45,6 +46,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool background = false;
   std::optional<std::string> bundle;
   std::vector<std::string> scriptArguments;
   std::optional<std::string> fault;
@@ -64,6 +66,8 @@ CommandLine parse(int argc, char** argv) {
       line.version = true;
     } else if (argument == "--headless") {
       line.headless = true;
+    } else if (argument == "--background") {
+      line.background = true;
     } else if (argument == "--bundle") {
       if (i + 1 == argc) {
         line.fault = "--bundle needs a file";
@@ -174,7 +178,11 @@ int runWithWindow(const CommandLine& line) {
   // Where the person left it, else in the middle of the screen.
   if (!interface.window().setFrameUsingName(kWindowFrameName)) interface.window().center();
   interface.window().setFrameAutosaveName(kWindowFrameName);
-  interface.window().makeKeyAndOrderFront(nullptr);
+  if (line.background) {
+    std::cout << "Serving in the background: start corvanto again to show the window" << std::endl;
+  } else {
+    interface.window().makeKeyAndOrderFront(nullptr);
+  }
   const int status = application.run();
   for (guint source : signalSources) g_source_remove(source);
   return failure ? 1 : status;
@@ -200,6 +208,10 @@ int CorvantoApplicationMain(int argc, char** argv) {
   std::string refusal;
   const auto dataFolderLock = lockDataFolder(refusal);
   if (!dataFolderLock) {
+    if (line.background) {
+      std::cout << "corvanto: already running\n";
+      return 0;
+    }
     // Started again for its window: the running Corvanto shows its own.
     if (!line.headless && appkit::ApplicationInstance::activateRunning(foundation::kBundleIdentifier)) {
       std::cout << "corvanto: already running; its window is shown\n";

@@ -73,10 +73,11 @@ void CorvantoWindow::flagsChanged(const appkit::Event& event) {
 }
 
 void CorvantoWindow::performClose(const void* sender) {
+  if (!windowShouldClose()) return;
   if (appkit::Application* application = appkit::Application::shared()) {
     application->terminate(sender);
   } else {
-    Window::performClose(sender);
+    close();
   }
 }
 

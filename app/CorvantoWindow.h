@@ -23,7 +23,8 @@ class CorvantoWindow : public appkit::Window {
   // The left Command and left Shift keys post their rows by the flag after the change.
   void flagsChanged(const appkit::Event& event) override;
 
-  // The window manager's close request (Alt+F4) ends the application.
+  // The window manager's close request (Alt+F4) ends the application, unless the window should
+  // not close (the script keeps serving in the background instead).
   void performClose(const void* sender) override;
 };
 

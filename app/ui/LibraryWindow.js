@@ -67,7 +67,7 @@ class LibraryWindow {
       leaveSearch: () => this.focusLibrary(),
       toggleSettings: () => this.setSettingsOpen(!this.settings.isOpen),
       minimise: () => this.call(host.modules.KestiApplicationService.minimizeWindow(null)),
-      close: () => this.call(host.modules.KestiApplicationService.closeWindow(null)),
+      close: () => this.closeWindow(),
       openPage: () => this.call(this.service.serverURL().then((url) => host.modules.KestiApplicationService.openURL(url + '/')), 'Could not open the web page'),
     });
     this.notices = new NoticeBar(ui, service);
@@ -82,19 +82,18 @@ class LibraryWindow {
       },
     });
     this.makeEmptyState();
-    this.toast = new Toast(ui);
+    this.toast = new Toast(ui, () => this.library.focus());
     this.settings = new SettingsPanel(ui, service, {
       addFolder: () => this.addFolder(),
       close: () => this.setSettingsOpen(false),
       failed: (what, error) => this.failed(what, error),
     });
 
-    this.library = ui.create('view', {
-      direction: 'column', grow: true, focusable: true,
-      validKeysDown: [...SEARCH_KEYS, ...GRID_KEYS, F5_KEY, 'shift', 'command'], validKeysUp: ['shift', 'command'],
-      onKeyDown: (event) => this.libraryKey(event, true),
-      onKeyUp: (event) => this.libraryKey(event, false),
-    });
+    const keys = { onKeyDown: (event) => this.libraryKey(event, true), onKeyUp: (event) => this.libraryKey(event, false) };
+    // Modifier keys come to the focused view alone; every other key comes up to the root from
+    // wherever the focus is (a button, a switch), unless the focused control takes it.
+    this.library = ui.create('view', { direction: 'column', grow: true, focusable: true, validKeysDown: [], validKeysUp: [], ...keys });
+    ui.root.set({ validKeysDown: [...SEARCH_KEYS, ...GRID_KEYS, F5_KEY], ...keys });
     this.library.append(this.toolbar).append(this.progressArea).append(this.grid.view).append(this.empty).append(this.toast.view);
     const body = ui.create('view', { direction: 'row', grow: true });
     body.append(this.library).append(this.settings.view);
@@ -178,6 +177,27 @@ class LibraryWindow {
     on('Blank_Down', () => this.openCurrent());
     on('Delete_Down', () => this.hideSelected());
     passedModifiers.on('modifier', ({ event, down }) => this.libraryKey(event, down));
+    host.addListener('Background', 'CloseRequested', () => this.closeWindow());
+  }
+
+  // Closing asks once whether the videos stay served with the window closed; the answer is kept
+  // and the settings can change it.
+  closeWindow() {
+    const keep = this.service.settings.keepServing;
+    if (keep !== null) {
+      this.closeServing(keep);
+      return;
+    }
+    const answer = (chosen) => () => this.call(this.service.settings.update({ keepServing: chosen }).then(() => this.closeServing(chosen)), 'Could not close the window');
+    this.toast.ask('Keep serving your videos to TVs and phones when the window is closed?', [
+      { label: 'Keep serving', primary: true, run: answer(true) },
+      { label: 'Quit', run: answer(false) },
+    ]);
+  }
+
+  closeServing(keep) {
+    if (keep) this.call(host.modules.Background.hideWindow(null), 'Could not close the window');
+    else this.call(host.modules.KestiApplicationService.closeWindow(null), 'Could not quit');
   }
 
   libraryKey(event, down) {

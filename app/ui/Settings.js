@@ -119,6 +119,11 @@ class Settings {
     return stringsOf(this.stored.hidden);
   }
 
+  // Whether closing the window leaves the videos served; null until the person says.
+  get keepServing() {
+    return typeof this.stored.keepServing === 'boolean' ? this.stored.keepServing : null;
+  }
+
   get sort() {
     return SORT_ORDERS.includes(this.stored.sort) ? this.stored.sort : 'name';
   }

@@ -68,6 +68,14 @@ class SettingsPanel {
     this.failures = ui.create('view', { direction: 'column', gap: 8 });
     body.append(this.failuresTitle).append(this.failures);
 
+    body.append(this.sectionTitle('When the window is closed'));
+    this.keepServing = ui.create('switch', { onChange: ({ value }) => this.run(service.settings.update({ keepServing: value })) });
+    body.append(this.labelled('Keep serving in the background', this.keepServing));
+    body.append(ui.create('text', {
+      className: 'cv-note', wrap: true,
+      text: 'As after a start at login. Open Corvanto again to see this window; Ctrl+Q quits.',
+    }));
+
     body.append(this.sectionTitle('TVs and media players'));
     this.tvSharing = ui.create('switch', { onChange: ({ value }) => this.run(service.setTvSharing(value)) });
     body.append(this.labelled('Share with TVs and media players (DLNA)', this.tvSharing));
@@ -249,6 +257,7 @@ class SettingsPanel {
         : this.service.port === null ? '' : 'Serving on port ' + this.service.port + '. Empty means the first free port from 8090.',
     });
     this.rescan.set({ value: String(this.service.rescanSeconds) });
+    this.keepServing.set({ value: settings.keepServing === true });
     this.refreshWatching();
     this.refreshTvSharing();
 

@@ -4,8 +4,10 @@
 const TOAST_MS = 10000;
 
 class Toast {
-  constructor(ui) {
+  // `pressed` runs after any of its buttons: the button pressed is gone, and with it the focus.
+  constructor(ui, pressed) {
     this.ui = ui;
+    this.pressed = pressed;
     this.view = ui.create('view', { className: 'cv-toast', direction: 'row', gap: 8, align: 'center', visible: false });
     this.text = ui.create('text', { className: 'cv-toast-text', wrap: true, grow: true });
     this.buttons = ui.create('view', { direction: 'row', gap: 8, align: 'center' });
@@ -31,6 +33,7 @@ class Toast {
     this.shownButtons = buttons.map(({ label, primary, tooltip, run }) => {
       const button = makeButton(this.ui, label, primary ? ['small', 'primary'] : ['small'], () => {
         this.close();
+        this.pressed();
         run();
       });
       if (tooltip) button.set({ tooltip });

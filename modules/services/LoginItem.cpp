@@ -108,7 +108,8 @@ std::optional<std::string> LoginItem::entryText(const std::string& programPath) 
                      "Comment=Serve the videos of this computer to the TVs and phones of your home network\n"
                      "Exec=") +
          *exec +
-         "\n"
+         // Serving is what a login start is for; the window waits for the person to ask.
+         " --background\n"
          "Icon=" +
          foundation::kBundleIdentifier +
          "\n"

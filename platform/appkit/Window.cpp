@@ -256,7 +256,9 @@ void Window::saveFrameUsingName(const std::string& name) {
   saveFrame(name, frame);
 }
 
-void Window::performClose(const void*) { close(); }
+void Window::performClose(const void*) {
+  if (windowShouldClose()) close();
+}
 
 Size Window::contentSize() const {
   if (contentView_) return contentView_->frame().size;

@@ -89,8 +89,12 @@ class Window : public Responder {
   void center();
   // Hides the window for good.
   void close();
-  // A close request from the user or the window manager; closes the window.
+  // A close request from the user or the window manager; closes the window unless it should not.
   virtual void performClose(const void* sender);
+  // Asked by performClose, as a window's delegate is: false keeps the window as it is. None set:
+  // the window closes.
+  void setShouldClose(std::function<bool()> shouldClose) { shouldClose_ = std::move(shouldClose); }
+  bool windowShouldClose() const { return !shouldClose_ || shouldClose_(); }
 
   Size contentSize() const;
   void setContentSize(Size size);
@@ -172,6 +176,7 @@ class Window : public Responder {
   std::unique_ptr<View> ownedContentView_;
   std::unique_ptr<ViewController> contentViewController_;
   Responder* firstResponder_ = nullptr;
+  std::function<bool()> shouldClose_;
   Tracking* tracking_ = nullptr;
   // The keys held down, by hardware keycode, with the time of the press that began each hold:
   // a press of a held key at another time is a repeat.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 #include <source_location>
+#include <sstream>
 #include <thread>
 
 namespace corvanto::testing {
@@ -438,9 +439,16 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(12); });
   EXPECT_EQ(thumbnails(image), firstCards(12));
 
-  // The close button ends the app as the window manager's close does.
+  // The close button asks first, once: quitting ends the app.
   click(kCloseButtonX, kHeaderButtonY);
+  session_.xdotool({"mousemove", "0", "0"});
+  const Image asked = waitForScreen([&](const Image& shot) { return toastButton(shot).has_value(); }, 20s);
+  const auto keep = toastButton(asked);
+  ASSERT_TRUE(keep) << "no question";
+  // Quit is the answer beside Keep serving, to its right.
+  click(keep->first + 90, keep->second);
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
+  EXPECT_EQ(storedSettings()["keepServing"], false) << storedSettings().dump();
 }
 
 // Shift and Ctrl with a click make the selection as on the desktop; hiding it can be undone;
@@ -544,6 +552,83 @@ TEST_F(LibraryUi, ASecondStartShowsTheRunningWindow) {
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_TRUE(eventually(shown)) << "the running window stays minimised";
   stop(std::move(corvanto));
+}
+
+// A start at login serves with no window; closing the window asks once whether to keep serving
+// and, kept, the window goes while the videos stay served, whichever way it is closed; starting
+// Corvanto again brings the window back, and Ctrl+Q quits.
+TEST_F(LibraryUi, TheWindowComesAndGoesWhileServingGoesOn) {
+  const fs::path folder = session_.scratch() / "Videos";
+  fs::create_directories(folder);
+  ASSERT_TRUE(makeClip(folder / "One.mp4"));
+  const std::vector<std::string> arguments = {"--", "--no-announce", "--no-upnp", folder.string()};
+  std::vector<std::string> argv = {CORVANTO_EXECUTABLE, "--background"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  auto corvanto = std::make_unique<Subprocess>(argv, environment_);
+  ASSERT_TRUE(corvanto->waitForOutput("Serving in the background", 60s)) << corvanto->out() << corvanto->err();
+  // No window tells the port: the system does.
+  std::string list;
+  ASSERT_TRUE(eventually([&] {
+    const std::string listening = session_.run({"/usr/bin/ss", "-ltnpH"}, 5s).out;
+    const auto owner = listening.find("pid=" + std::to_string(corvanto->pid()) + ",");
+    if (owner == std::string::npos) return false;
+    // State, receive and send queues, then the local address, whose port ends it.
+    std::istringstream line(listening.substr(listening.rfind('\n', owner) + 1));
+    std::string state, received, sent, local;
+    line >> state >> received >> sent >> local;
+    list = "http://127.0.0.1:" + local.substr(local.rfind(':') + 1) + "/list";
+    return true;
+  }, 60s)) << "not listening";
+  const auto serving = [&] {
+    return session_.run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", list}, 5s).out == "200";
+  };
+  const auto shown = [&] {
+    return session_.xdotool({"search", "--onlyvisible", "--pid", std::to_string(corvanto->pid())}).has_value();
+  };
+  const auto startAgain = [&] {
+    std::vector<std::string> again = {CORVANTO_EXECUTABLE};
+    again.insert(again.end(), arguments.begin(), arguments.end());
+    const auto second = runProcess(again, environment_, 30s);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(eventually(shown)) << "the window is not shown again";
+  };
+  EXPECT_TRUE(serving());
+  EXPECT_FALSE(shown());
+
+  startAgain();
+  const auto window = session_.waitForWindow(corvanto->pid());
+  ASSERT_TRUE(window);
+  window_ = *window;
+  const auto geometry = session_.windowGeometry(window_);
+  ASSERT_TRUE(geometry);
+  left_ = geometry->x;
+  top_ = geometry->y;
+  ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); })), firstCards(1));
+
+  click(kCloseButtonX, kHeaderButtonY);
+  session_.xdotool({"mousemove", "0", "0"});
+  const Image asked = waitForScreen([&](const Image& shot) { return toastButton(shot).has_value(); }, 20s);
+  screen("keep-serving-asked");
+  const auto keep = toastButton(asked);
+  ASSERT_TRUE(keep) << "no question";
+  EXPECT_TRUE(shown());
+  click(keep->first, keep->second);
+  EXPECT_TRUE(eventually([&] { return !shown(); })) << "the window stays";
+  EXPECT_EQ(storedSettings()["keepServing"], true) << storedSettings().dump();
+  EXPECT_TRUE(serving());
+
+  // The window manager's close does the same, without asking again.
+  startAgain();
+  ASSERT_TRUE(session_.requestClose(window_));
+  EXPECT_TRUE(eventually([&] { return !shown(); })) << "the window stays";
+  EXPECT_TRUE(serving());
+
+  startAgain();
+  screen("shown-again");
+  // The window manager leaves the focus where it was; a click gives it to the window.
+  click(400, 20);
+  key("ctrl+q");
+  EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
 }
 
 // A video copied into a library folder while the window is open joins the grid once, when whole.

@@ -167,12 +167,12 @@ TEST_F(StagedLoginItem, TheEntryIsValidAndStartsTheRunningBundlesProgram) {
   EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
   EXPECT_EQ(validated.out + validated.err, "");
 
-  // The session starts what Exec names: put a recorder in the program's place and launch the
-  // entry as a desktop does.
+  // The session starts what Exec names, to serve in the background: put a recorder in the
+  // program's place and launch the entry as a desktop does.
   const fs::path program = bundle_ / "bin/corvanto";
   const fs::path record = temp_.path() / "started";
   fs::rename(program, bundle_ / "bin/corvanto.real");
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << record.string() << ".part'\nmv '"
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << record.string() << ".part'\nmv '"
                          << record.string() << ".part' '" << record.string() << "'\n";
   fs::permissions(program, fs::perms::owner_all);
   const testing::ProcessResult launched = testing::runProcess(
@@ -184,7 +184,7 @@ TEST_F(StagedLoginItem, TheEntryIsValidAndStartsTheRunningBundlesProgram) {
   EXPECT_EQ(launched.status, 0) << launched.err;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(testing::readFile(record), program.string());
+  EXPECT_EQ(testing::readFile(record), program.string() + "\n--background\n");
   fs::rename(bundle_ / "bin/corvanto.real", program);
 
   EXPECT_EQ(run(json::array({json::array({"setEnabled", false}), json::array({"isEnabled"})})),
