@@ -73,7 +73,7 @@ class SettingsPanel {
     body.append(this.labelled('Keep serving in the background', this.keepServing));
     body.append(ui.create('text', {
       className: 'cv-note', wrap: true,
-      text: 'As after a start at login. Open Corvanto again to see this window; Ctrl+Q quits.',
+      text: 'Corvanto goes on serving with no window, as after a start at login. Open Corvanto again to see this window; Ctrl+Q quits.',
     }));
 
     body.append(this.sectionTitle('TVs and media players'));

@@ -13,7 +13,7 @@ function makePressable(ui, props, onPress) {
     else if (down) onPress({});
   };
   return ui.create('view', {
-    ...props, cursor: 'pointer', focusable: true, onPress,
+    ...props, cursor: 'pointer', focusable: true, focusOnClick: false, onPress,
     validKeysDown: ACTIVATION_KEYS, validKeysUp: [], onKeyDown: key(true), onKeyUp: key(false),
   });
 }

@@ -90,10 +90,12 @@ bool GenericView::applyProperty(const std::string& name, const Value& value) {
       focusClick_ = Gtk::GestureClick::create();
       focusClick_->set_button(GDK_BUTTON_PRIMARY);
       focusClick_->signal_pressed().connect([this](int, double, double) {
-        if (focusable_) box_.grab_focus();
+        if (focusable_ && focusOnClick_) box_.grab_focus();
       });
       box_.add_controller(focusClick_);
     }
+  } else if (name == "focusOnClick") {
+    focusOnClick_ = value.is_null() || booleanProperty(name, value);
   } else if (name == "onResponeMouseDownForWindowDraging") {
     dragsWindow_ = !value.is_null() && booleanProperty(name, value);
     if (dragsWindow_) ensureDragGesture();

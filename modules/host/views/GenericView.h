@@ -40,6 +40,8 @@ class GenericView final : public ScriptView {
   ValidKeys validKeysDown_;
   ValidKeys validKeysUp_;
   bool focusable_ = false;
+  // A button keeps the focus where it was when clicked: Return still acts on the grid.
+  bool focusOnClick_ = true;
   bool dragsWindow_ = false;
   sigc::connection sizeReport_;
   Glib::RefPtr<Gtk::GestureClick> drag_;
