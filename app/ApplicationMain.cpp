@@ -178,9 +178,12 @@ int runWithWindow(const CommandLine& line) {
   // Where the person left it, else in the middle of the screen.
   if (!interface.window().setFrameUsingName(kWindowFrameName)) interface.window().center();
   interface.window().setFrameAutosaveName(kWindowFrameName);
-  if (line.background) {
+  application.setReachableAgain(instance.ownsId());
+  if (line.background && application.isReachableAgain()) {
     std::cout << "Serving in the background: start corvanto again to show the window" << std::endl;
   } else {
+    // Without a session bus nothing could show a window kept out of sight.
+    if (line.background) std::cerr << "corvanto: no session bus to show the window later; showing it now\n";
     interface.window().makeKeyAndOrderFront(nullptr);
   }
   const int status = application.run();

@@ -196,8 +196,16 @@ class LibraryWindow {
   }
 
   closeServing(keep) {
-    if (keep) this.call(host.modules.Background.hideWindow(null), 'Could not close the window');
-    else this.call(host.modules.KestiApplicationService.closeWindow(null), 'Could not quit');
+    if (!keep) {
+      this.call(host.modules.KestiApplicationService.closeWindow(null), 'Could not quit');
+      return;
+    }
+    // With nothing to bring a hidden window back (no session bus), it goes to the taskbar.
+    const hidden = host.modules.Background.hideWindow(null).catch((error) => {
+      if (error.code !== '-2') throw error;
+      return host.modules.KestiApplicationService.minimizeWindow(null);
+    });
+    this.call(hidden, 'Could not close the window');
   }
 
   libraryKey(event, down) {

@@ -13,11 +13,30 @@ CORVANTO_EXPORT_MODULE(BackgroundModule);
 namespace {
 
 constexpr std::int64_t kNoWindow = -1;
+constexpr std::int64_t kNotReachableAgain = -2;
 
 void eachWindow(const std::function<void(appkit::Window&)>& body) {
   if (appkit::Application* application = appkit::Application::shared()) {
     for (appkit::Window* window : application->windows()) body(*window);
   }
+}
+
+void hideWindow(const host::Promise& promise) {
+  const appkit::Application* application = appkit::Application::shared();
+  if (application && !application->isReachableAgain()) {
+    promise.reject(host::makeRejection(kBackgroundErrorDomain, kNotReachableAgain,
+                                       "nothing could show the window again: there is no session bus"));
+    return;
+  }
+  bool hidden = false;
+  eachWindow([&hidden](appkit::Window& window) {
+    if (!window.isVisible()) return;
+    if (!window.frameAutosaveName().empty()) window.saveFrameUsingName(window.frameAutosaveName());
+    window.orderOut(nullptr);
+    hidden = true;
+  });
+  if (hidden) promise.resolve(nullptr);
+  else promise.reject(host::makeRejection(kBackgroundErrorDomain, kNoWindow, "no window is shown"));
 }
 
 }  // namespace
@@ -31,17 +50,7 @@ BackgroundModule::~BackgroundModule() { stopObserving(); }
 
 std::vector<host::Method> BackgroundModule::methods() {
   return {host::asyncMethod("hideWindow", {{"params", host::ArgumentKind::Object, false}},
-                            [](const host::Arguments&, host::Promise promise) {
-                              bool hidden = false;
-                              eachWindow([&hidden](appkit::Window& window) {
-                                if (!window.isVisible()) return;
-                                if (!window.frameAutosaveName().empty()) window.saveFrameUsingName(window.frameAutosaveName());
-                                window.orderOut(nullptr);
-                                hidden = true;
-                              });
-                              if (hidden) promise.resolve(nullptr);
-                              else promise.reject(host::makeRejection(kBackgroundErrorDomain, kNoWindow, "no window is shown"));
-                            })};
+                            [](const host::Arguments&, host::Promise promise) { hideWindow(promise); })};
 }
 
 void BackgroundModule::startObserving() {

@@ -10,9 +10,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <qrencode.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <system_error>
 
 namespace corvanto::services {
 namespace {
@@ -64,21 +67,27 @@ void imageForText(const host::Arguments& arguments, host::Promise promise) {
   }
 
   const std::string folder = foundation::createStorageDirectoryPath("QRCode");
-  const std::string path = foundation::stringByAppendingPathComponent(folder, imageName(text));
-  const std::string partial = path + ".partial";
+  const std::string name = imageName(text);
+  const std::string path = foundation::stringByAppendingPathComponent(folder, name);
+  // Calls for one text may overlap: each writes a file of its own, and the first in place wins
+  // (the images are the same).
+  static std::atomic<unsigned> written{0};
+  const std::string partial = path + "." + std::to_string(written++) + ".partial";
   GError* error = nullptr;
-  if (!gdk_pixbuf_save(image.get(), partial.c_str(), "png", &error, nullptr) ||
-      !foundation::FileManager::moveItemAtPath(partial, path)) {
-    const std::string reason = error ? error->message : "the image could not be put in place";
+  std::error_code moveError;
+  const bool saved = gdk_pixbuf_save(image.get(), partial.c_str(), "png", &error, nullptr);
+  if (!saved || (!foundation::FileManager::moveItemAtPath(partial, path, &moveError) && moveError != std::errc::file_exists)) {
+    const std::string reason = error ? error->message : "the image could not be put in place: " + moveError.message();
     g_clear_error(&error);
     foundation::FileManager::removeItemAtPath(partial);
     promise.reject(host::makeRejection(kQRCodeErrorDomain, kCannotWrite, "cannot write the QR code image " + path + ": " + reason));
     return;
   }
+  foundation::FileManager::removeItemAtPath(partial);
   // Codes of earlier addresses are of no more use.
   for (const auto& entry : foundation::FileManager::contentsOfDirectoryAtPath(folder).value_or(
            std::vector<foundation::FileManager::Entry>{})) {
-    if (entry.name != imageName(text)) {
+    if (!entry.name.starts_with(name)) {
       foundation::FileManager::removeItemAtPath(foundation::stringByAppendingPathComponent(folder, entry.name));
     }
   }

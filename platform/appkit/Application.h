@@ -57,6 +57,10 @@ class Application : public Responder {
   Window* keyWindow() const;
   const std::vector<Window*>& windows() const { return windows_; }
   bool isActive() const { return active_; }
+  // Whether another start of the application reaches this one and shows its windows: a window
+  // ordered out can come back only then.
+  bool isReachableAgain() const { return reachableAgain_; }
+  void setReachableAgain(bool reachable) { reachableAgain_ = reachable; }
 
   // Posts the launch notification, then runs the main loop until terminate or stop; answers
   // the status to exit with.
@@ -80,6 +84,7 @@ class Application : public Responder {
   GMainLoop* loop_ = nullptr;
   bool ended_ = false;
   bool terminating_ = false;
+  bool reachableAgain_ = false;
   bool active_ = false;
   int status_ = 0;
 };

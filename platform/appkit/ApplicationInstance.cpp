@@ -35,6 +35,12 @@ ApplicationInstance::~ApplicationInstance() {
   g_object_unref(application_);
 }
 
+bool ApplicationInstance::ownsId() const {
+  // GLib registers an application that reaches no bus as well, as one nobody can find.
+  return g_application_get_is_registered(application_) && !g_application_get_is_remote(application_) &&
+         g_application_get_dbus_connection(application_) != nullptr;
+}
+
 bool ApplicationInstance::activateRunning(const std::string& id) {
   if (!sessionBusExists()) return false;
   GApplication* application = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);

@@ -19,6 +19,9 @@ class ApplicationInstance {
   ApplicationInstance(const ApplicationInstance&) = delete;
   ApplicationInstance& operator=(const ApplicationInstance&) = delete;
 
+  // Whether this process owns the id, so that another start reaches it.
+  bool ownsId() const;
+
   // Asks the copy that owns the id to show itself; false when no copy owns it (or there is no
   // session bus), and nothing was asked.
   static bool activateRunning(const std::string& id);

@@ -629,6 +629,22 @@ TEST_F(LibraryUi, TheWindowComesAndGoesWhileServingGoesOn) {
   click(400, 20);
   key("ctrl+q");
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
+
+  // With no session bus a second start could not show a hidden window: the background start
+  // shows it, and the close, kept serving, puts it on the taskbar.
+  auto alone = environment_;
+  alone["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+  alone["XDG_RUNTIME_DIR"] = (session_.scratch() / "runtime-alone").string();
+  fs::create_directories(alone["XDG_RUNTIME_DIR"]);
+  fs::permissions(alone["XDG_RUNTIME_DIR"], fs::perms::owner_all);
+  corvanto = std::make_unique<Subprocess>(argv, alone);
+  EXPECT_TRUE(corvanto->waitUntil([](const std::string&, const std::string& err) { return err.find("no session bus") != std::string::npos; }, 60s));
+  ASSERT_TRUE(eventually(shown, 60s)) << corvanto->err();
+  ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); })), firstCards(1));
+  click(kCloseButtonX, kHeaderButtonY);
+  EXPECT_TRUE(eventually([&] { return !shown(); })) << "the window stays";
+  EXPECT_TRUE(serving());
+  stop(std::move(corvanto));
 }
 
 // A video copied into a library folder while the window is open joins the grid once, when whole.
