@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 TEST(CorvantoCommandLine, AnswersHelpVersionAndRefusesUnknownArguments) {
   const auto help = runProcess({CORVANTO_EXECUTABLE, "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: corvanto [--headless] [--bundle FILE] [-- ARGS...]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: corvanto [--headless | --background] [--bundle FILE] [-- ARGS...]\n", 0), 0u) << help.out;
 
   const auto version = runProcess({CORVANTO_EXECUTABLE, "--version"});
   EXPECT_EQ(version.status, 0);
