@@ -1,7 +1,7 @@
 #include "CollectionView.h"
 
 #include "GenericView.h"
-#include "ViewHost.h"
+#include "ViewServices.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/noselection.h>
@@ -15,7 +15,7 @@ constexpr int kMostColumns = 64;
 
 }  // namespace
 
-CollectionView::CollectionView(ViewHost& host, int tag)
+CollectionView::CollectionView(ViewServices& host, int tag)
     : ScriptView(host, tag, "grid", std::make_unique<Frame>()),
       scrolled_(static_cast<Frame&>(widget())),
       items_(Gtk::StringList::create({})),

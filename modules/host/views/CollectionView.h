@@ -35,7 +35,7 @@ class CollectionView final : public ScriptView {
   };
 
  public:
-  CollectionView(ViewHost& host, int tag);
+  CollectionView(ViewServices& host, int tag);
   ~CollectionView() override;
 
   Value command(const std::string& name, const Value& arguments) override;

@@ -1,6 +1,6 @@
 #include "GenericView.h"
 
-#include "ViewHost.h"
+#include "ViewServices.h"
 
 #include <glibmm/extraclassinit.h>
 
@@ -42,7 +42,7 @@ Gtk::Align alignOf(const std::string& word) {
 
 }  // namespace
 
-GenericView::GenericView(ViewHost& host, int tag)
+GenericView::GenericView(ViewServices& host, int tag)
     : ScriptView(host, tag, "view", std::make_unique<ViewBox>()),
       box_(static_cast<Gtk::Box&>(widget())) {}
 

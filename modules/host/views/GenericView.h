@@ -13,7 +13,7 @@ namespace corvanto::host::views {
 // size as the window changes it.
 class GenericView final : public ScriptView {
  public:
-  GenericView(ViewHost& host, int tag);
+  GenericView(ViewServices& host, int tag);
   ~GenericView() override;
 
   // The root view's new size, for "onResize".

@@ -4,7 +4,7 @@
 
 namespace corvanto::host::views {
 
-IconView::IconView(ViewHost& host, int tag)
+IconView::IconView(ViewServices& host, int tag)
     : ScriptView(host, tag, "icon", std::make_unique<Gtk::Image>()), image_(static_cast<Gtk::Image&>(widget())) {
   image_.set_pixel_size(16);
 }

@@ -10,7 +10,7 @@ namespace corvanto::host::views {
 // (16 by default). Symbolic icons take the text colour, so they follow the theme and the CSS.
 class IconView final : public ScriptView {
  public:
-  IconView(ViewHost& host, int tag);
+  IconView(ViewServices& host, int tag);
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;

@@ -1,6 +1,6 @@
 #include "ImageView.h"
 
-#include "ViewHost.h"
+#include "ViewServices.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
@@ -9,7 +9,7 @@
 
 namespace corvanto::host::views {
 
-ImageView::ImageView(ViewHost& host, int tag)
+ImageView::ImageView(ViewServices& host, int tag)
     : ScriptView(host, tag, "image", std::make_unique<RoundedPicture>()),
       picture_(static_cast<RoundedPicture&>(widget())) {
   picture_.set_can_shrink(true);

@@ -32,7 +32,7 @@ class ImageView final : public ScriptView {
   };
 
  public:
-  ImageView(ViewHost& host, int tag);
+  ImageView(ViewServices& host, int tag);
   ~ImageView() override;
 
  protected:

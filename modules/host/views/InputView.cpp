@@ -4,7 +4,7 @@
 
 namespace corvanto::host::views {
 
-InputView::InputView(ViewHost& host, int tag)
+InputView::InputView(ViewServices& host, int tag)
     : ScriptView(host, tag, "input", std::make_unique<Gtk::Entry>()), entry_(static_cast<Gtk::Entry&>(widget())) {
   entry_.signal_changed().connect([this] {
     showClearIcon();

@@ -11,7 +11,7 @@ namespace corvanto::host::views {
 // on every edit by the user, onSubmit({text}) on Return, onBlur({text}) when the focus leaves it.
 class InputView final : public ScriptView {
  public:
-  InputView(ViewHost& host, int tag);
+  InputView(ViewServices& host, int tag);
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;

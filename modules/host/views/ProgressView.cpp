@@ -4,7 +4,7 @@
 
 namespace corvanto::host::views {
 
-ProgressView::ProgressView(ViewHost& host, int tag)
+ProgressView::ProgressView(ViewServices& host, int tag)
     : ScriptView(host, tag, "progress", std::make_unique<Gtk::ProgressBar>()),
       bar_(static_cast<Gtk::ProgressBar&>(widget())) {}
 

@@ -9,7 +9,7 @@ namespace corvanto::host::views {
 // A progress bar: `value` from 0 to 1.
 class ProgressView final : public ScriptView {
  public:
-  ProgressView(ViewHost& host, int tag);
+  ProgressView(ViewServices& host, int tag);
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;

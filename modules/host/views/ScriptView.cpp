@@ -1,6 +1,6 @@
 #include "ScriptView.h"
 
-#include "ViewHost.h"
+#include "ViewServices.h"
 #include "platform/appkit/Event.h"
 #include "platform/appkit/KeyTranslation.h"
 
@@ -8,7 +8,7 @@
 
 namespace corvanto::host::views {
 
-ScriptView::ScriptView(ViewHost& host, int tag, std::string kind, std::unique_ptr<Gtk::Widget> widget)
+ScriptView::ScriptView(ViewServices& host, int tag, std::string kind, std::unique_ptr<Gtk::Widget> widget)
     : host_(host), tag_(tag), kind_(std::move(kind)), widget_(std::move(widget)) {}
 
 ScriptView::~ScriptView() = default;

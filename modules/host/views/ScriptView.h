@@ -14,14 +14,14 @@
 
 namespace corvanto::host::views {
 
-class ViewHost;
+class ViewServices;
 
 // One view of the script: a GTK widget it owns, its place in the tree, the properties common
 // to every kind (size, CSS classes, tooltip, cursor, press and hover handlers) and the handler
 // properties the script set. Kinds derive and add their own properties.
 class ScriptView {
  public:
-  ScriptView(ViewHost& host, int tag, std::string kind, std::unique_ptr<Gtk::Widget> widget);
+  ScriptView(ViewServices& host, int tag, std::string kind, std::unique_ptr<Gtk::Widget> widget);
   virtual ~ScriptView();
   ScriptView(const ScriptView&) = delete;
   ScriptView& operator=(const ScriptView&) = delete;
@@ -63,12 +63,12 @@ class ScriptView {
   // A handler property: the script sends true while it holds a function, null or false after.
   void setHandler(const std::string& name, const Value& value);
   void emit(const std::string& event, const Value& body = Value());
-  ViewHost& host() { return host_; }
+  ViewServices& host() { return host_; }
 
  private:
   void ensurePointerControllers();
 
-  ViewHost& host_;
+  ViewServices& host_;
   const int tag_;
   const std::string kind_;
   std::unique_ptr<Gtk::Widget> widget_;

@@ -2,7 +2,7 @@
 
 namespace corvanto::host::views {
 
-ScrollView::ScrollView(ViewHost& host, int tag)
+ScrollView::ScrollView(ViewServices& host, int tag)
     : ScriptView(host, tag, "scroll", std::make_unique<Gtk::ScrolledWindow>()),
       scrolled_(static_cast<Gtk::ScrolledWindow&>(widget())) {
   applyPolicy();

@@ -10,7 +10,7 @@ namespace corvanto::host::views {
 // scrolling, vertical only by default.
 class ScrollView final : public ScriptView {
  public:
-  ScrollView(ViewHost& host, int tag);
+  ScrollView(ViewServices& host, int tag);
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;

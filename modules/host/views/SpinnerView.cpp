@@ -2,7 +2,7 @@
 
 namespace corvanto::host::views {
 
-SpinnerView::SpinnerView(ViewHost& host, int tag)
+SpinnerView::SpinnerView(ViewServices& host, int tag)
     : ScriptView(host, tag, "spinner", std::make_unique<Gtk::Spinner>()),
       spinner_(static_cast<Gtk::Spinner&>(widget())) {
   spinner_.start();

@@ -9,7 +9,7 @@ namespace corvanto::host::views {
 // A busy indicator: spins while `spinning` (the default).
 class SpinnerView final : public ScriptView {
  public:
-  SpinnerView(ViewHost& host, int tag);
+  SpinnerView(ViewServices& host, int tag);
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;

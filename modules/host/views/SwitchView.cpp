@@ -4,7 +4,7 @@
 
 namespace corvanto::host::views {
 
-SwitchView::SwitchView(ViewHost& host, int tag)
+SwitchView::SwitchView(ViewServices& host, int tag)
     : ScriptView(host, tag, "switch", std::make_unique<Gtk::Switch>()),
       switch_(static_cast<Gtk::Switch&>(widget())) {
   switch_.set_valign(Gtk::Align::CENTER);

@@ -9,7 +9,7 @@ namespace corvanto::host::views {
 // An on/off switch: `value`; onChange({value}) when the user flips it.
 class SwitchView final : public ScriptView {
  public:
-  SwitchView(ViewHost& host, int tag);
+  SwitchView(ViewServices& host, int tag);
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;

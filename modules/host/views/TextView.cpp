@@ -2,7 +2,7 @@
 
 namespace corvanto::host::views {
 
-TextView::TextView(ViewHost& host, int tag)
+TextView::TextView(ViewServices& host, int tag)
     : ScriptView(host, tag, "text", std::make_unique<Gtk::Label>()), label_(static_cast<Gtk::Label&>(widget())) {
   label_.set_xalign(0);
 }

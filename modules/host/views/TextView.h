@@ -9,7 +9,7 @@ namespace corvanto::host::views {
 // Text: a label with `text`, `lines` (the most it shows), `ellipsize`, `wrap` and `selectable`.
 class TextView final : public ScriptView {
  public:
-  TextView(ViewHost& host, int tag);
+  TextView(ViewServices& host, int tag);
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageLoader.h"
+#include "ViewServices.h"
 
 #include "modules/host/ScriptViews.h"
 
@@ -37,7 +38,7 @@ class CollectionView;
 // view of a window. In the responder chain it stands for the script's views: a key goes from
 // the focused view up through its parents, and what none claims goes on from the script root
 // view.
-class ViewHost final : public ScriptViews, public appkit::Responder {
+class ViewHost final : public ScriptViews, public ViewServices, public appkit::Responder {
  public:
   ViewHost();
   ~ViewHost() override;
@@ -57,16 +58,13 @@ class ViewHost final : public ScriptViews, public appkit::Responder {
   std::optional<std::string> setStyleSheet(const std::string& css) override;
   void showMenu(const Value& items, double x, double y, std::function<void(Value)> chosen) override;
 
-  // For the views.
-  void emit(int tag, const std::string& event, const Value& body);
-  ImageLoader& images() { return images_; }
-  GenericView& makeCell(CollectionView& grid);
-  void dropCell(GenericView& cell);
+  void emit(int tag, const std::string& event, const Value& body) override;
+  ImageLoader& images() override { return images_; }
+  GenericView& makeCell(CollectionView& grid) override;
+  void dropCell(GenericView& cell) override;
+  void trackWindowDrag(GdkEvent* press) override;
   // The window the views are in, or null.
   appkit::Window* window() const;
-  // From a left press (a GDK event): tracks the left drags and the release; a drag of 5 points
-  // on either axis hands the window to the window manager, which moves it with the pointer.
-  void trackWindowDrag(GdkEvent* press);
   // The view whose widget is this one or holds it; null outside the script's views.
   ScriptView* viewAt(Gtk::Widget* widget) const;
 
