@@ -1,5 +1,4 @@
-#include "ViewHost.h"
-
+#include "ViewHostPrivate.h"
 
 #include "CollectionView.h"
 #include "GenericView.h"
@@ -14,19 +13,10 @@
 #include "TextView.h"
 
 #include "platform/appkit/View.h"
-#include "platform/appkit/Window.h"
-#include "platform/foundation/Log.h"
 
-#include <gtkmm/box.h>
-#include <giomm/menu.h>
 #include <glibmm/main.h>
-#include <gtkmm/native.h>
-#include <gtkmm/root.h>
-#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -51,33 +41,7 @@ const std::unordered_map<std::string, Factory>& kinds() {
   return table;
 }
 
-// The nearest view, from this one up through its ancestors, that is a generic view with the
-// handler set.
-GenericView* nearestWithHandler(ScriptView* view, const char* handler) {
-  for (; view; view = view->parent()) {
-    auto* generic = dynamic_cast<GenericView*>(view);
-    if (generic && generic->hasHandler(handler)) return generic;
-  }
-  return nullptr;
-}
-
 }  // namespace
-
-GenericView* fetchTheSuperViewResponseRightMouseDown(ScriptView* view) {
-  return nearestWithHandler(view, "onRightMouseDown");
-}
-
-GenericView* fetchTheSuperViewResponseRightMouseUp(ScriptView* view) {
-  return nearestWithHandler(view, "onRightMouseUp");
-}
-
-// A menu on screen: its popover, the actions of its items, and what the script waits for.
-struct ViewHost::Menu {
-  std::unique_ptr<Gtk::PopoverMenu> popover;
-  Glib::RefPtr<Gio::SimpleActionGroup> actions;
-  std::function<void(Value)> chosen;
-  Value choice;
-};
 
 ViewHost::ViewHost() {
   ScriptView& root = add(std::make_unique<GenericView>(*this, nextTag_++));
@@ -276,159 +240,6 @@ std::optional<std::string> ViewHost::setStyleSheet(const std::string& css) {
   }
   styleSheet_->load_from_data(css);
   return std::nullopt;
-}
-
-void ViewHost::onRightButton(bool press, double x, double y) {
-  ScriptView* hit = press ? viewAt(rootWidget().pick(x, y)) : find(rightPressTag_);
-  if (press) rightPressTag_ = hit ? hit->tag() : 0;
-  // A text field keeps its own menu of copy and paste.
-  if (dynamic_cast<InputView*>(hit)) return;
-  rightButton_->set_state(Gtk::EventSequenceState::CLAIMED);
-  GenericView* target =
-      press ? fetchTheSuperViewResponseRightMouseDown(hit) : fetchTheSuperViewResponseRightMouseUp(hit);
-  appkit::Window* window = this->window();
-  if (!target || !window) return;
-  // Where the pointer is now, not where the event says it was.
-  const appkit::Point point = window->mouseLocationOutsideOfEventStream();
-  const appkit::Point origin = window->convertPointFromWidget(target->widget(), 0, 0);
-  emit(target->tag(), press ? "onRightMouseDown" : "onRightMouseUp",
-       Value{{"screenX", point.x}, {"screenY", point.y}, {"clientX", point.x - origin.x},
-             {"clientY", origin.y - point.y}});
-}
-
-appkit::Responder* ViewHost::nextResponder() const {
-  return scriptRootView_ ? scriptRootView_->nextResponder() : nullptr;
-}
-
-ScriptView* ViewHost::focusedView() const {
-  auto* root = const_cast<ViewHost*>(this)->rootWidget().get_root();
-  return root ? viewAt(root->get_focus()) : nullptr;
-}
-
-void ViewHost::keyDown(const appkit::Event& event) {
-  if (!offerKey(event)) Responder::keyDown(event);
-}
-
-void ViewHost::keyUp(const appkit::Event& event) {
-  if (!offerKey(event)) Responder::keyUp(event);
-}
-
-void ViewHost::flagsChanged(const appkit::Event& event) {
-  GenericView* first = nullptr;
-  for (ScriptView* view = focusedView(); view && !first; view = view->parent()) {
-    first = dynamic_cast<GenericView*>(view);
-  }
-  if (!first) {
-    Responder::flagsChanged(event);
-    return;
-  }
-  if (const auto change = modifierChange(event.keyCode, event.modifierFlags, first->tag())) {
-    foundation::systemLog(change->logLine);
-    const char* handler = change->event.down ? "onKeyDown" : "onKeyUp";
-    if (first->hasHandler(handler)) emit(first->tag(), handler, change->event.toValue());
-  }
-  // A generic view never passes a modifier change on.
-}
-
-bool ViewHost::offerKey(const appkit::Event& event) {
-  const bool press = event.type == appkit::EventType::KeyDown;
-  const char* handler = press ? "onKeyDown" : "onKeyUp";
-  const KeyFacts facts{event.keyCode, event.modifierFlags, event.charactersIgnoringModifiers};
-  for (ScriptView* view = focusedView(); view; view = view->parent()) {
-    auto* generic = dynamic_cast<GenericView*>(view);
-    if (!generic || !generic->hasHandler(handler)) continue;
-    const auto object =
-        keyboardEvent(facts, press, generic->tag(), press ? generic->validKeysDown() : generic->validKeysUp());
-    if (object) {
-      emit(generic->tag(), handler, object->toValue());
-      return true;
-    }
-  }
-  return false;
-}
-
-void ViewHost::trackWindowDrag(GdkEvent* press) {
-  appkit::Window* window = this->window();
-  if (!window || !press) return;
-  const appkit::Point start = window->mouseEvent(press).locationInWindow;
-  // A double click where the window is dragged from maximises it or gives it back its size, as
-  // on a title bar.
-  const guint32 time = gdk_event_get_time(press);
-  const auto settings = Gtk::Settings::get_default();
-  const int doubleClickTime = settings ? settings->property_gtk_double_click_time() : 400;
-  const int doubleClickDistance = settings ? settings->property_gtk_double_click_distance() : 5;
-  const bool second = lastDragPress_ && time - *lastDragPress_ <= guint32(doubleClickTime) &&
-                      std::fabs(start.x - lastDragPoint_.x) <= doubleClickDistance &&
-                      std::fabs(start.y - lastDragPoint_.y) <= doubleClickDistance;
-  lastDragPress_ = second ? std::nullopt : std::optional<guint32>(time);
-  lastDragPoint_ = start;
-  if (second) {
-    window->zoom(this);
-    return;
-  }
-  constexpr double kThreshold = 5.0;
-  const appkit::EventMask mask =
-      appkit::eventMaskFromType(appkit::EventType::LeftMouseUp) |
-      appkit::eventMaskFromType(appkit::EventType::LeftMouseDragged);
-  window->trackEventsMatchingMask(mask, DBL_MAX, [window, start](const appkit::Event& event, bool& stop) {
-    if (event.type == appkit::EventType::LeftMouseUp) {
-      stop = true;
-      return;
-    }
-    if (std::fabs(event.locationInWindow.x - start.x) >= kThreshold ||
-        std::fabs(event.locationInWindow.y - start.y) >= kThreshold) {
-      stop = true;
-      window->performWindowDragWithEvent(event);
-    }
-  });
-}
-
-void ViewHost::showMenu(const Value& items, double x, double y, std::function<void(Value)> chosen) {
-  closeMenu();
-  Gtk::Widget& root = rootWidget();
-  auto* native = dynamic_cast<Gtk::Widget*>(root.get_native());
-  if (!native || !items.is_array() || items.empty()) {
-    chosen(Value());
-    return;
-  }
-  auto menu = std::make_unique<Menu>();
-  menu->chosen = std::move(chosen);
-  menu->actions = Gio::SimpleActionGroup::create();
-  auto model = Gio::Menu::create();
-  int index = 0;
-  for (const auto& item : items) {
-    const std::string name = "item" + std::to_string(index++);
-    const Value id = item.value("id", Value());
-    auto action = menu->actions->add_action(name, [this, id] {
-      if (menu_) menu_->choice = id;
-    });
-    action->set_enabled(item.value("enabled", true));
-    model->append(item.value("title", std::string()), "scriptmenu." + name);
-  }
-  root.insert_action_group("scriptmenu", menu->actions);
-  menu->popover = std::make_unique<Gtk::PopoverMenu>(model);
-  menu->popover->set_parent(root);
-  menu->popover->set_has_arrow(false);
-  double rootX = 0, rootY = 0;
-  native->translate_coordinates(root, x, native->get_height() - y, rootX, rootY);
-  menu->popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(rootX), static_cast<int>(rootY), 1, 1));
-  menu->popover->signal_closed().connect([this] {
-    // An item's action runs around the closing; the answer waits for the main loop to settle.
-    menuClosing_ = Glib::signal_idle().connect([this] {
-      closeMenu();
-      return false;
-    });
-  });
-  menu_ = std::move(menu);
-  menu_->popover->popup();
-}
-
-void ViewHost::closeMenu() {
-  if (!menu_) return;
-  auto menu = std::move(menu_);
-  menu->popover->unparent();
-  rootWidget().insert_action_group("scriptmenu", {});
-  menu->chosen(menu->choice);
 }
 
 }  // namespace corvanto::host::views
