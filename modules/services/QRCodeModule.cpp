@@ -83,7 +83,8 @@ void imageForText(const host::Arguments& arguments, host::Promise promise) {
     promise.reject(host::makeRejection(kQRCodeErrorDomain, kCannotWrite, "cannot write the QR code image " + path + ": " + reason));
     return;
   }
-  foundation::FileManager::removeItemAtPath(partial);
+  // Another call put the same image in place first.
+  if (moveError) foundation::FileManager::removeItemAtPath(partial);
   // Codes of earlier addresses are of no more use.
   for (const auto& entry : foundation::FileManager::contentsOfDirectoryAtPath(folder).value_or(
            std::vector<foundation::FileManager::Entry>{})) {

@@ -91,15 +91,39 @@ class LibraryUi : public ::testing::Test {
     std::vector<std::string> argv = {CORVANTO_EXECUTABLE, "--", "--no-announce", "--no-upnp"};
     argv.insert(argv.end(), folders.begin(), folders.end());
     auto corvanto = std::make_unique<Subprocess>(argv, environment);
-    const auto window = session_.waitForWindow(corvanto->pid());
-    EXPECT_TRUE(window);
-    if (!window) return corvanto;
+    EXPECT_TRUE(findWindow(*corvanto));
+    return corvanto;
+  }
+
+  // Takes the process's window, once mapped, as the one clicks and pixels are relative to.
+  bool findWindow(const Subprocess& process) {
+    const auto window = session_.waitForWindow(process.pid());
+    if (!window) return false;
     window_ = *window;
     const auto geometry = session_.windowGeometry(*window);
-    EXPECT_TRUE(geometry);
     left_ = geometry ? geometry->x : 0;
     top_ = geometry ? geometry->y : 0;
-    return corvanto;
+    return geometry.has_value();
+  }
+
+  // Whether the process shows a window: neither hidden nor minimised.
+  bool showsWindow(const Subprocess& process) const {
+    return session_.xdotool({"search", "--onlyvisible", "--pid", std::to_string(process.pid())}).has_value();
+  }
+
+  // The HTTP status a GET of the address answers, or what curl says instead.
+  std::string statusOf(const std::string& url) const {
+    return session_.run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", url}, 5s).out;
+  }
+
+  // Presses the close button and waits for the question it asks the first time: answers the
+  // place of its main answer, Keep serving, with Quit to its right.
+  std::optional<std::pair<int, int>> closeAndWaitForQuestion(const std::string& name = "") const {
+    click(kCloseButtonX, kHeaderButtonY);
+    session_.xdotool({"mousemove", "0", "0"});
+    const Image asked = waitForScreen([&](const Image& shot) { return toastButton(shot).has_value(); }, 20s);
+    if (!name.empty()) screen(name);
+    return toastButton(asked);
   }
 
   void stop(std::unique_ptr<Subprocess> corvanto) {
@@ -440,12 +464,8 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   EXPECT_EQ(thumbnails(image), firstCards(12));
 
   // The close button asks first, once: quitting ends the app.
-  click(kCloseButtonX, kHeaderButtonY);
-  session_.xdotool({"mousemove", "0", "0"});
-  const Image asked = waitForScreen([&](const Image& shot) { return toastButton(shot).has_value(); }, 20s);
-  const auto keep = toastButton(asked);
+  const auto keep = closeAndWaitForQuestion();
   ASSERT_TRUE(keep) << "no question";
-  // Quit is the answer beside Keep serving, to its right.
   click(keep->first + 90, keep->second);
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
   EXPECT_EQ(storedSettings()["keepServing"], false) << storedSettings().dump();
@@ -542,9 +562,7 @@ TEST_F(LibraryUi, ASecondStartShowsTheRunningWindow) {
   const fs::path folder = session_.scratch() / "Videos";
   fs::create_directories(folder);
   auto corvanto = start({}, {folder.string()});
-  const auto shown = [&] {
-    return session_.xdotool({"search", "--onlyvisible", "--pid", std::to_string(corvanto->pid())}).has_value();
-  };
+  const auto shown = [&] { return showsWindow(*corvanto); };
   ASSERT_TRUE(session_.xdotool({"windowminimize", "--sync", window_}));
   ASSERT_FALSE(shown());
 
@@ -579,12 +597,8 @@ TEST_F(LibraryUi, TheWindowComesAndGoesWhileServingGoesOn) {
     list = "http://127.0.0.1:" + local.substr(local.rfind(':') + 1) + "/list";
     return true;
   }, 60s)) << "not listening";
-  const auto serving = [&] {
-    return session_.run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", list}, 5s).out == "200";
-  };
-  const auto shown = [&] {
-    return session_.xdotool({"search", "--onlyvisible", "--pid", std::to_string(corvanto->pid())}).has_value();
-  };
+  const auto serving = [&] { return statusOf(list) == "200"; };
+  const auto shown = [&] { return showsWindow(*corvanto); };
   const auto startAgain = [&] {
     std::vector<std::string> again = {CORVANTO_EXECUTABLE};
     again.insert(again.end(), arguments.begin(), arguments.end());
@@ -596,20 +610,10 @@ TEST_F(LibraryUi, TheWindowComesAndGoesWhileServingGoesOn) {
   EXPECT_FALSE(shown());
 
   startAgain();
-  const auto window = session_.waitForWindow(corvanto->pid());
-  ASSERT_TRUE(window);
-  window_ = *window;
-  const auto geometry = session_.windowGeometry(window_);
-  ASSERT_TRUE(geometry);
-  left_ = geometry->x;
-  top_ = geometry->y;
+  ASSERT_TRUE(findWindow(*corvanto));
   ASSERT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); })), firstCards(1));
 
-  click(kCloseButtonX, kHeaderButtonY);
-  session_.xdotool({"mousemove", "0", "0"});
-  const Image asked = waitForScreen([&](const Image& shot) { return toastButton(shot).has_value(); }, 20s);
-  screen("keep-serving-asked");
-  const auto keep = toastButton(asked);
+  const auto keep = closeAndWaitForQuestion("keep-serving-asked");
   ASSERT_TRUE(keep) << "no question";
   EXPECT_TRUE(shown());
   click(keep->first, keep->second);
@@ -692,7 +696,7 @@ TEST_F(LibraryUi, SettingsFieldsApplyWhenLeft) {
   const std::string list = "http://127.0.0.1:" + std::to_string(port) + "/list";
   std::string answered;
   EXPECT_TRUE(eventually([&] {
-    answered = session_.run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", list}, 5s).out;
+    answered = statusOf(list);
     return answered == "200";
   })) << "last answer: " << answered;
 

@@ -12,8 +12,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/popovermenu.h>
-#include <giomm/simpleactiongroup.h>
 
 #include <memory>
 #include <optional>
