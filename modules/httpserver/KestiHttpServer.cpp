@@ -86,8 +86,9 @@ void KestiHttpServer::checkPortAvailable(const char* protocol, const host::Value
   const std::string address = std::string(protocol) + ":" + std::to_string(intValue(port));
   const foundation::CommandResult result = foundation::runCommand(kListOpenFilesProgram, {"-i", address});
   if (!result.launched) {
-    promise.reject(std::string("KestiHttpServer run command ") + kListOpenFilesProgram + " failed", std::nullopt,
-                   result.error);
+    std::string message = "KestiHttpServer run command ";
+    message.append(kListOpenFilesProgram).append(" failed");
+    promise.reject(message, std::nullopt, result.error);
     return;
   }
   // Only emptiness counts: lsof prints nothing when no process has the port open.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -183,8 +184,10 @@ ProcessResult GuiSession::run(std::vector<std::string> argv, std::chrono::millis
 
 std::optional<std::string> GuiSession::xdotool(std::vector<std::string> arguments,
                                                std::chrono::milliseconds timeout) const {
-  arguments.insert(arguments.begin(), "/usr/bin/xdotool");
-  const auto result = run(std::move(arguments), timeout);
+  // Built in order rather than inserted at the front, which GCC 12 misreads as an overflow.
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
+  const auto result = run(std::move(argv), timeout);
   if (result.status != 0) return std::nullopt;
   std::string out = result.out;
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
