@@ -1,5 +1,7 @@
 #include "LibraryRun.h"
 
+#include "tests/support/SampleVideo.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -22,9 +24,9 @@ const std::string& fixtureVideo() {
     if (!fs::exists(target)) {
       fs::create_directories(CORVANTO_TEST_FIXTURES);
       const std::string partial = target + ".partial.mp4";
-      const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                    "testsrc=size=320x240:rate=10", "-t", "2", "-c:v", "libx264", "-pix_fmt",
-                                    "yuv420p", "-g", "5", "-movflags", "+faststart", partial});
+      const auto made = makeSampleVideo(
+          partial, {.seconds = 2,
+                    .encoding = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5", "-movflags", "+faststart"}});
       if (made.status != 0) throw std::runtime_error("ffmpeg failed: " + made.err);
       fs::rename(partial, target);
     }

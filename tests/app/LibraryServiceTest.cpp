@@ -1,5 +1,6 @@
 #include "LibraryRun.h"
 
+#include "tests/support/SampleVideo.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -136,8 +137,8 @@ TEST(LibraryService, ServesTheVideosReadSoFarDuringTheFirstScan) {
   constexpr std::size_t kVideos = 250;
   TempDirectory root;
   const fs::path large = root.path() / "large.mp4";
-  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10",
-                                "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5", large.string()});
+  const auto made = makeSampleVideo(
+      large, {.size = "1920x1080", .seconds = 2, .encoding = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5"}});
   ASSERT_EQ(made.status, 0) << made.err;
   for (std::size_t i = 0; i < kVideos; ++i) {
     const fs::path video = root.path() / "library" / ("folder" + std::to_string(i / 100)) / ("video" + std::to_string(i) + ".mp4");

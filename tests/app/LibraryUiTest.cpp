@@ -1,6 +1,7 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/GuiSession.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/SampleVideo.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,8 +35,7 @@ constexpr int kAddressLinkX = 240, kAddressLinkY = 46;
 
 // A one-second video of a test picture; false when ffmpeg could not make it.
 ::testing::AssertionResult makeClip(const fs::path& path) {
-  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10",
-                                "-t", "1", "-pix_fmt", "yuv420p", path.string()});
+  const auto made = makeSampleVideo(path, {.size = "320x180"});
   if (made.status == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "ffmpeg: " << made.err;
 }
@@ -50,9 +50,7 @@ class Library {
   explicit Library(const fs::path& folder) : folder_(folder) {
     fs::create_directories(folder);
     const auto make = [&](const std::string& source, const std::string& size, int seconds, const fs::path& to) {
-      const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                    source + "=size=" + size + ":rate=10", "-t", std::to_string(seconds), "-pix_fmt",
-                                    "yuv420p", to.string()});
+      const auto made = makeSampleVideo(to, {.picture = source, .size = size, .seconds = seconds});
       ASSERT_EQ(made.status, 0) << made.err;
     };
     make("testsrc", "320x180", 1, folder / "Clip 001.mp4");

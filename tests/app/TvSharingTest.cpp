@@ -1,5 +1,6 @@
 #include "LibraryRun.h"
 
+#include "tests/support/SampleVideo.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -128,11 +129,8 @@ TEST_F(TvSharing, VideosPlayAsSamsungSetsAskForThem) {
 // watches it to its end.
 TEST_F(TvSharing, VlcPlaysAVideoFromTheServer) {
   // With sound: VLC's clock, with no real output, runs by the audio.
-  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                "testsrc=size=320x240:rate=10", "-f", "lavfi", "-i", "sine=frequency=440", "-t",
-                                "12", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                (library / "Films" / "Long film.mp4").string()},
-                               {}, 120s);
+  const auto made = makeSampleVideo(library / "Films" / "Long film.mp4",
+                                    {.seconds = 12, .sound = true, .encoding = {"-pix_fmt", "yuv420p", "-c:a", "aac"}});
   ASSERT_EQ(made.status, 0) << made.err;
   Subprocess corvanto = start({"--no-announce"});
   ASSERT_NE(waitUntilServing(corvanto, 5), 0);

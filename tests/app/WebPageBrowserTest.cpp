@@ -1,5 +1,6 @@
 #include "LibraryRun.h"
 
+#include "tests/support/SampleVideo.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ using namespace std::chrono_literals;
 constexpr const char* kServerAddress = "10.214.0.1";
 
 void makeVideo(const fs::path& path, std::vector<std::string> encoding) {
-  std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
-                                   "-t", "6"};
-  argv.insert(argv.end(), encoding.begin(), encoding.end());
-  argv.push_back(path.string());
-  const auto made = runProcess(argv, {}, 120s);
+  const auto made = makeSampleVideo(path, {.rate = 25, .seconds = 6, .sound = true, .encoding = std::move(encoding)});
   if (made.status != 0) throw std::runtime_error("ffmpeg failed for " + path.string() + ": " + made.err);
 }
 

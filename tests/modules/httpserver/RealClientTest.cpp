@@ -1,6 +1,7 @@
 #include "HttpTestSupport.h"
 
 #include "platform/foundation/Task.h"
+#include "tests/support/SampleVideo.h"
 
 namespace corvanto::testing {
 namespace {
@@ -13,9 +14,7 @@ std::string fixtureVideo() {
   if (fs::exists(video)) return video.string();
   fs::create_directories(folder);
   const fs::path partial = folder / ("testsrc-4s." + std::to_string(::getpid()) + ".mp4");
-  foundation::runCommand("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                                             "testsrc=duration=4:size=160x120:rate=10", "-c:v", "mpeg4",
-                                             "-y", partial.string()});
+  makeSampleVideo(partial, {.size = "160x120", .seconds = 4, .encoding = {"-c:v", "mpeg4"}});
   if (!fs::exists(partial) || fs::file_size(partial) == 0) throw std::runtime_error("ffmpeg made no fixture");
   fs::rename(partial, video);
   return video.string();

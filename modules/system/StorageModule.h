@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Module.h"
+#include "modules/host/Module.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-namespace corvanto::host {
+namespace corvanto::system {
 
 // Persistent key-value storage of text values, kept in one JSON file below the
 // application-support folder. Every change rewrites the file atomically and durably (temporary
@@ -18,14 +18,14 @@ namespace corvanto::host {
 // whole (once per content) before a change drops them; a file that cannot be read is left alone,
 // and every change is refused for the rest of the run. The constant `notices` lists one sentence
 // for the person per such event, naming the file and where its content went.
-class StorageModule final : public Module {
+class StorageModule final : public host::Module {
  public:
   StorageModule();
   explicit StorageModule(std::string filePath);
 
   std::string moduleName() const override { return "Storage"; }
-  std::optional<Value> constantsToExport() override;
-  std::vector<Method> methods() override;
+  std::optional<host::Value> constantsToExport() override;
+  std::vector<host::Method> methods() override;
 
   const std::string& filePath() const { return filePath_; }
   const std::vector<std::string>& notices() const { return notices_; }
@@ -41,7 +41,7 @@ class StorageModule final : public Module {
   void refuse(std::string reason, std::string text);
   // Answers why the file could not be written; the items in memory are then left unchanged.
   std::optional<std::string> save(const std::map<std::string, std::string>& items) const;
-  void change(Promise promise, const std::function<void(std::map<std::string, std::string>&)>& edit);
+  void change(host::Promise promise, const std::function<void(std::map<std::string, std::string>&)>& edit);
 
   std::string filePath_;
   // The fields below are set in the constructor; then only items_ changes, on the method queue.
@@ -53,4 +53,4 @@ class StorageModule final : public Module {
 
 inline constexpr const char* kStorageErrorDomain = "com.kesti.corvanto.storage";
 
-}  // namespace corvanto::host
+}  // namespace corvanto::system

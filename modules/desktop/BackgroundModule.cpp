@@ -6,7 +6,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/dispatch/MainQueue.h"
 
-namespace corvanto::services {
+namespace corvanto::desktop {
 
 CORVANTO_EXPORT_MODULE(BackgroundModule);
 
@@ -66,4 +66,4 @@ void BackgroundModule::stopObserving() {
   eachWindow([](appkit::Window& window) { window.setShouldClose(nullptr); });
 }
 
-}  // namespace corvanto::services
+}  // namespace corvanto::desktop

@@ -7,7 +7,15 @@
 
 #include <gdk/gdk.h>
 
-namespace corvanto::host::views {
+namespace corvanto::desktop {
+
+using host::ArgumentKind;
+using host::Arguments;
+using host::asyncMethod;
+using host::makeRejection;
+using host::Method;
+using host::Promise;
+
 namespace {
 
 constexpr std::int64_t kNoDisplay = -1;
@@ -68,4 +76,4 @@ std::vector<Method> ClipboardModule::methods() {
 
 CORVANTO_EXPORT_MODULE(ClipboardModule);
 
-}  // namespace corvanto::host::views
+}  // namespace corvanto::desktop

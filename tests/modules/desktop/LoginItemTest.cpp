@@ -1,4 +1,4 @@
-#include "modules/services/LoginItem.h"
+#include "modules/desktop/LoginItem.h"
 
 #include "modules/host/Bridge.h"
 #include "platform/foundation/Bundle.h"
@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-namespace corvanto::services {
+namespace corvanto::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,4 +193,4 @@ TEST_F(StagedLoginItem, TheEntryIsValidAndStartsTheRunningBundlesProgram) {
 }
 
 }  // namespace
-}  // namespace corvanto::services
+}  // namespace corvanto::desktop

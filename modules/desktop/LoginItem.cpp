@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-namespace corvanto::services {
+namespace corvanto::desktop {
 
 CORVANTO_EXPORT_MODULE(LoginItem);
 
@@ -119,6 +119,7 @@ std::optional<std::string> LoginItem::entryText(const std::string& programPath) 
 
 std::vector<host::Method> LoginItem::methods() {
   using host::ArgumentKind;
+
   return {
       host::asyncMethod("isEnabled", {},
                         [](const host::Arguments&, host::Promise promise) {
@@ -131,4 +132,4 @@ std::vector<host::Method> LoginItem::methods() {
   };
 }
 
-}  // namespace corvanto::services
+}  // namespace corvanto::desktop

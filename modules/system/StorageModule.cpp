@@ -1,6 +1,6 @@
 #include "StorageModule.h"
 
-#include "ModuleRegistry.h"
+#include "modules/host/ModuleRegistry.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -9,7 +9,15 @@
 
 #include <ctime>
 
-namespace corvanto::host {
+namespace corvanto::system {
+
+using host::ArgumentKind;
+using host::Arguments;
+using host::asyncMethod;
+using host::Method;
+using host::Promise;
+using host::Value;
+
 namespace {
 
 using foundation::FileManager;
@@ -194,4 +202,4 @@ std::vector<Method> StorageModule::methods() {
 
 CORVANTO_EXPORT_MODULE(StorageModule);
 
-}  // namespace corvanto::host
+}  // namespace corvanto::system

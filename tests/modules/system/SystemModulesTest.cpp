@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HostModules : public ::testing::Test {
+class SystemModules : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "data");
@@ -38,7 +38,7 @@ class HostModules : public ::testing::Test {
   const fs::path root_ = temp_.path();
 };
 
-TEST_F(HostModules, FileSystemListsStatsAndTestsPaths) {
+TEST_F(SystemModules, FileSystemListsStatsAndTestsPaths) {
   fs::create_directories(root_ / "library/.hidden");
   std::ofstream(root_ / "library/clip.mp4") << "12345";
   fs::create_symlink(root_ / "library/clip.mp4", root_ / "library/link.mp4");
@@ -81,7 +81,7 @@ TEST_F(HostModules, FileSystemListsStatsAndTestsPaths) {
 }
 
 // A name that is not UTF-8 comes as a file URL that leads back to it; a link says where it leads.
-TEST_F(HostModules, FileSystemPathsKeepEveryByteAndLinksTellWhereTheyLead) {
+TEST_F(SystemModules, FileSystemPathsKeepEveryByteAndLinksTellWhereTheyLead) {
   const fs::path folder = root_ / "caf\xE9";
   fs::create_directories(folder);
   std::ofstream(folder / "vid\xE9o.mp4") << "12345";
@@ -107,7 +107,7 @@ TEST_F(HostModules, FileSystemPathsKeepEveryByteAndLinksTellWhereTheyLead) {
 }
 
 // The script may clean up its own files, never a user's.
-TEST_F(HostModules, FileSystemRemovesOnlyFilesOfTheDataFolder) {
+TEST_F(SystemModules, FileSystemRemovesOnlyFilesOfTheDataFolder) {
   const fs::path thumbnails = root_ / "data/com.kesti.corvanto/defaultUser/Video/thumbnail";
   fs::create_directories(thumbnails);
   std::ofstream(thumbnails / "00000001.jpg") << "jpeg";
@@ -125,7 +125,7 @@ TEST_F(HostModules, FileSystemRemovesOnlyFilesOfTheDataFolder) {
   EXPECT_TRUE(fs::is_symlink(thumbnails / "00000002.jpg"));
 }
 
-TEST_F(HostModules, StorageKeepsItemsAcrossRestartsInOneJsonFile) {
+TEST_F(SystemModules, StorageKeepsItemsAcrossRestartsInOneJsonFile) {
   {
     host::Bridge bridge;
     EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getItem", {"ids"})), nullptr);
@@ -146,7 +146,7 @@ TEST_F(HostModules, StorageKeepsItemsAcrossRestartsInOneJsonFile) {
   EXPECT_EQ(resolvedValue(callAndWait(bridge, "Storage", "getAllKeys")), host::Value::array());
 }
 
-TEST_F(HostModules, StorageSetsUnreadableFileAsideAndReportsFailedWrites) {
+TEST_F(SystemModules, StorageSetsUnreadableFileAsideAndReportsFailedWrites) {
   fs::create_directories(storageFile().parent_path());
   std::ofstream(storageFile()) << "{ not json";
   host::Bridge bridge;
@@ -169,7 +169,7 @@ TEST_F(HostModules, StorageSetsUnreadableFileAsideAndReportsFailedWrites) {
 
 // A run may end before it changes anything: the next one finds the same file and keeps no
 // second copy of it. The first change drops the value; the copy still has it.
-TEST_F(HostModules, StorageCopiesAFileWithValuesThatAreNotTextOnceBeforeDroppingThem) {
+TEST_F(SystemModules, StorageCopiesAFileWithValuesThatAreNotTextOnceBeforeDroppingThem) {
   const std::string original = R"({"settings" : {"port" : 8095}, "ids" : "[1]", "flags" : [true]})";
   fs::create_directories(storageFile().parent_path());
   std::ofstream(storageFile()) << original;
@@ -193,7 +193,7 @@ TEST_F(HostModules, StorageCopiesAFileWithValuesThatAreNotTextOnceBeforeDropping
   EXPECT_EQ((*bridge.constantsOf("Storage"))["notices"], host::Value::array());
 }
 
-TEST_F(HostModules, DeviceInfoAnswersHostNameAndSystem) {
+TEST_F(SystemModules, DeviceInfoAnswersHostNameAndSystem) {
   host::Bridge bridge;
   char name[256] = {};
   ::gethostname(name, sizeof name - 1);

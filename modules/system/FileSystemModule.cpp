@@ -1,6 +1,6 @@
 #include "FileSystemModule.h"
 
-#include "ModuleRegistry.h"
+#include "modules/host/ModuleRegistry.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -16,7 +16,15 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace corvanto::host {
+namespace corvanto::system {
+
+using host::ArgumentKind;
+using host::Arguments;
+using host::asyncMethod;
+using host::Method;
+using host::Promise;
+using host::Value;
+
 namespace {
 
 constexpr std::int64_t kNoSuchItem = -1;
@@ -140,4 +148,4 @@ std::vector<Method> FileSystemModule::methods() {
 
 CORVANTO_EXPORT_MODULE(FileSystemModule);
 
-}  // namespace corvanto::host
+}  // namespace corvanto::system

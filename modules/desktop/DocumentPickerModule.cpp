@@ -11,7 +11,15 @@
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/window.h>
 
-namespace corvanto::host::views {
+namespace corvanto::desktop {
+
+using host::Arguments;
+using host::asyncMethod;
+using host::makeRejection;
+using host::Method;
+using host::Promise;
+using host::Value;
+
 namespace {
 
 constexpr std::int64_t kNoDisplay = -1;
@@ -79,4 +87,4 @@ std::vector<Method> DocumentPickerModule::methods() {
 
 CORVANTO_EXPORT_MODULE(DocumentPickerModule);
 
-}  // namespace corvanto::host::views
+}  // namespace corvanto::desktop

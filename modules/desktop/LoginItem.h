@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace corvanto::services {
+namespace corvanto::desktop {
 
 inline constexpr const char* kLoginItemErrorDomain = "com.kesti.corvanto.LoginItem";
 
@@ -24,4 +24,4 @@ class LoginItem final : public host::Module {
   static std::optional<std::string> entryText(const std::string& programPath);
 };
 
-}  // namespace corvanto::services
+}  // namespace corvanto::desktop

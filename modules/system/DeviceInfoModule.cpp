@@ -1,6 +1,6 @@
 #include "DeviceInfoModule.h"
 
-#include "ModuleRegistry.h"
+#include "modules/host/ModuleRegistry.h"
 
 #include "platform/foundation/HostName.h"
 #include "platform/foundation/NetworkInterfaces.h"
@@ -9,7 +9,14 @@
 
 #include <fstream>
 
-namespace corvanto::host {
+namespace corvanto::system {
+
+using host::Arguments;
+using host::asyncMethod;
+using host::Method;
+using host::Promise;
+using host::Value;
+
 namespace {
 
 // The LAN interfaces' IPv4 addresses, each with its netmask and broadcast address.
@@ -57,4 +64,4 @@ std::vector<Method> DeviceInfoModule::methods() {
 
 CORVANTO_EXPORT_MODULE(DeviceInfoModule);
 
-}  // namespace corvanto::host
+}  // namespace corvanto::system

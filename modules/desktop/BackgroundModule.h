@@ -2,7 +2,7 @@
 
 #include "modules/host/EventEmitter.h"
 
-namespace corvanto::services {
+namespace corvanto::desktop {
 
 inline constexpr const char* kBackgroundErrorDomain = "com.kesti.corvanto.Background";
 
@@ -26,4 +26,4 @@ class BackgroundModule final : public host::EventEmitter {
   std::shared_ptr<dispatch::Queue> mainQueue_;
 };
 
-}  // namespace corvanto::services
+}  // namespace corvanto::desktop
