@@ -419,6 +419,11 @@ void Window::performWindowDragWithEvent(const Event& event) {
                           event.surfaceLocation.x, event.surfaceLocation.y, event.gdkTime);
 }
 
+bool Window::movedFarEnoughToDrag(Point pressedAt, Point now) {
+  constexpr double kDragDistance = 5.0;
+  return std::fabs(now.x - pressedAt.x) >= kDragDistance || std::fabs(now.y - pressedAt.y) >= kDragDistance;
+}
+
 void Window::trackEventsMatchingMask(EventMask mask, double timeout, const TrackingHandler& handler) {
   if (tracking_ || !gtkWindow_) return;
   Tracking tracking{mask, &handler, g_main_loop_new(nullptr, FALSE), {}};

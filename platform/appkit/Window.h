@@ -129,6 +129,9 @@ class Window : public Responder {
   // Lets the window manager move the window with the pointer from the pointer event `event`
   // (a press or a drag of the left button) until the button is released.
   void performWindowDragWithEvent(const Event& event);
+  // Whether a pointer pressed at `pressedAt` and now at `now` has moved far enough (5 points
+  // along either axis) to drag the window rather than click.
+  static bool movedFarEnoughToDrag(Point pressedAt, Point now);
   // Runs a nested loop that hands each pointer event of the window whose type is in `mask`
   // to `handler` until it sets `stop` (or `timeout` seconds pass; infinite or huge: none).
   // Other sources of the main context keep running; other input of the window waits: key

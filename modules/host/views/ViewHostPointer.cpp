@@ -70,7 +70,6 @@ void ViewHost::trackWindowDrag(GdkEvent* press) {
     window->zoom(this);
     return;
   }
-  constexpr double kThreshold = 5.0;
   const appkit::EventMask mask =
       appkit::eventMaskFromType(appkit::EventType::LeftMouseUp) |
       appkit::eventMaskFromType(appkit::EventType::LeftMouseDragged);
@@ -79,8 +78,7 @@ void ViewHost::trackWindowDrag(GdkEvent* press) {
       stop = true;
       return;
     }
-    if (std::fabs(event.locationInWindow.x - start.x) >= kThreshold ||
-        std::fabs(event.locationInWindow.y - start.y) >= kThreshold) {
+    if (appkit::Window::movedFarEnoughToDrag(start, event.locationInWindow)) {
       stop = true;
       window->performWindowDragWithEvent(event);
     }

@@ -59,8 +59,7 @@ TEST_F(WindowTracking, DragOfFivePointsMovesTheWindowAndAClickDoesNot) {
           tracked.push_back(event.type);
           if (event.type == EventType::LeftMouseUp) {
             stop = true;
-          } else if (std::abs(event.locationInWindow.x - pressedAt.x) >= 5 ||
-                     std::abs(event.locationInWindow.y - pressedAt.y) >= 5) {
+          } else if (Window::movedFarEnoughToDrag(pressedAt, event.locationInWindow)) {
             stop = true;
             window.performWindowDragWithEvent(event);
           }
