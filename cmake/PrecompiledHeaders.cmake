@@ -1,6 +1,7 @@
-# Precompiled headers: most of the time a test or a GTK file takes to compile goes to reading
-# the same few heavy headers (GoogleTest, gtkmm, cpp-httplib) again. A packager may turn them off;
-# the tree builds the same either way, as every file still includes what it uses.
+# Precompiled headers: in a build without optimisation (the sanitizer builds), much of the time a
+# test or a GTK file takes to compile goes to reading the same heavy headers (GoogleTest, gtkmm)
+# again. A packager may turn them off; the tree builds the same either way, as every file still
+# includes what it uses.
 option(CORVANTO_PRECOMPILED_HEADERS "Precompile the heavy headers that many files share" ON)
 
 # The standard headers most of our files use: cheap one by one, not together in every file.
@@ -17,7 +18,7 @@ function(corvanto_precompile target)
   target_precompile_headers(${target} PRIVATE ${CORVANTO_COMMON_HEADERS} ${ARGN})
 endfunction()
 
-# The tests' files are many and small, and each reads GoogleTest: they share one precompiled
+# The tests' files are many, and each reads GoogleTest: they share one precompiled
 # header, made once by corvanto_test_headers. GCC takes a shared one only where the options that
 # shape the code agree: -pthread (it defines _REENTRANT) and position independence, which the
 # tests leave to the compiler's default.
