@@ -1,8 +1,14 @@
 # Precompiled headers: in a build without optimisation (the sanitizer builds), much of the time a
-# test or a GTK file takes to compile goes to reading the same heavy headers (GoogleTest, gtkmm)
-# again. A packager may turn them off; the tree builds the same either way, as every file still
+# test, GTK or HTTP file takes to compile goes to reading the same heavy headers (GoogleTest, gtkmm,
+# cpp-httplib) again. A packager may turn them off; the tree builds the same either way, as every file still
 # includes what it uses.
 option(CORVANTO_PRECOMPILED_HEADERS "Precompile the heavy headers that many files share" ON)
+# Only without optimisation: in an optimised build the compiler's time goes to making code, so
+# they spare nothing measurable, and GCC 12 then reports overflows inside std::string that are
+# not there.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(CORVANTO_PRECOMPILED_HEADERS OFF)
+endif()
 
 # The standard headers most of our files use: cheap one by one, not together in every file.
 set(CORVANTO_COMMON_HEADERS
