@@ -1,7 +1,7 @@
-# Precompiled headers: in a build without optimisation (the sanitizer builds), much of the time a
-# test, GTK or HTTP file takes to compile goes to reading the same heavy headers (GoogleTest, gtkmm,
-# cpp-httplib) again. A packager may turn them off; the tree builds the same either way, as every file still
-# includes what it uses.
+# Precompiled headers: in a build without optimisation (the sanitizer builds), much of the time
+# a test, GTK or HTTP file takes to compile goes to reading the same heavy headers (GoogleTest,
+# gtkmm, cpp-httplib) again. A packager may turn them off; the tree builds the same either way,
+# as every file still includes what it uses.
 option(CORVANTO_PRECOMPILED_HEADERS "Precompile the heavy headers that many files share" ON)
 # Only without optimisation: in an optimised build the compiler's time goes to making code, so
 # they spare nothing measurable, and GCC 12 then reports overflows inside std::string that are
