@@ -14,7 +14,8 @@ std::string fixtureVideo() {
   if (fs::exists(video)) return video.string();
   fs::create_directories(folder);
   const fs::path partial = folder / ("testsrc-4s." + std::to_string(::getpid()) + ".mp4");
-  makeSampleVideo(partial, {.size = "160x120", .seconds = 4, .encoding = {"-c:v", "mpeg4"}});
+  const auto made = makeSampleVideo(partial, {.size = "160x120", .seconds = 4, .encoding = {"-c:v", "mpeg4"}});
+  if (made.status != 0) throw std::runtime_error("ffmpeg failed: " + made.err);
   if (!fs::exists(partial) || fs::file_size(partial) == 0) throw std::runtime_error("ffmpeg made no fixture");
   fs::rename(partial, video);
   return video.string();
