@@ -4,7 +4,8 @@
 interface. Run it as an unprivileged user (VLC refuses root).
 
 Usage: vlc_client.py INTERFACE SERVER_NAME VIDEO_TITLE (a video of ten seconds or more)
-Prints "LISTED", "PLAYING <length>", "SOUGHT <time>", "ENDED"; "FAIL <why>" with status 1."""
+Prints "LISTED", "PLAYING <length>", "SOUGHT <time>", "ENDED"; "SEARCH <n> did not find ..." for a
+start of VLC that missed the server; "FAIL <why>" with status 1."""
 import os
 import re
 import select
@@ -13,6 +14,9 @@ import sys
 import time
 
 PROMPT_END = "+----[ End of playlist ]"
+SEARCHES = 4
+# VLC's search window, with room for a busy machine to list what answered in it.
+SEARCH_WAIT = 20
 
 
 class Vlc:
@@ -75,16 +79,31 @@ def fail(why):
     sys.exit(1)
 
 
+def open_server(interface, server):
+    """VLC searches once, as it starts, and waits MX = 5 s for answers, while a server may answer
+    at any moment of those 5 s: a reply late by a busy machine is dropped. A person would start
+    VLC again, and so does this."""
+    for attempt in range(1, SEARCHES + 1):
+        vlc = Vlc(interface)
+        number = find(vlc, server, time.monotonic() + SEARCH_WAIT)
+        if number is not None:
+            return vlc, number
+        listed = vlc.playlist()
+        vlc.close()
+        print(f"SEARCH {attempt} did not find {server}: {listed}", flush=True)
+    fail(f"VLC does not list {server} after {SEARCHES} starts")
+
+
 def main():
     interface, server, video = sys.argv[1:4]
-    vlc = Vlc(interface)
+    vlc, number = open_server(interface, server)
     try:
+        vlc.ask(f"goto {number}", r".*", 2)
         deadline = time.monotonic() + 60
-        for step in (server, "All videos"):
-            number = find(vlc, step, deadline)
-            if number is None:
-                fail(f"VLC does not list {step}: {vlc.playlist()}")
-            vlc.ask(f"goto {number}", r".*", 2)
+        number = find(vlc, "All videos", deadline)
+        if number is None:
+            fail(f"VLC does not list All videos: {vlc.playlist()}")
+        vlc.ask(f"goto {number}", r".*", 2)
         print("LISTED", flush=True)
         number = find(vlc, video, deadline)
         if number is None:
