@@ -174,6 +174,9 @@ std::map<std::string, std::string> GuiSession::environment() const {
       {"GTK_A11Y", "none"},
       {"NO_AT_BRIDGE", "1"},
       {"GSK_RENDERER", "cairo"},
+      // Drawn by cairo, the session has no use for GL, and Debian 12's Mesa software driver
+      // leaks at unload, where LeakSanitizer can name no frame to set it aside.
+      {"GDK_DEBUG", "gl-disable"},
       {"GSETTINGS_BACKEND", "memory"},
   };
 }
