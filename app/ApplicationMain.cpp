@@ -19,8 +19,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +132,31 @@ gboolean onTerminationSignalWithWindow(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// A hook for tests: with CORVANTO_VIEW_TREE naming a file, SIGUSR2 writes the script's views
+// there as JSON (whole, through a rename), so a test reads what the window shows, not pixels.
+// SIGUSR1 is JavaScriptCore's, for stopping threads to collect.
+struct ViewTreeHook {
+  const host::views::ViewHost& views;
+  std::string file;
+};
+
+gboolean onViewTreeSignal(gpointer data) {
+  const auto* hook = static_cast<const ViewTreeHook*>(data);
+  const std::string part = hook->file + ".part";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    out << hook->views.describeTree().dump();
+    if (!out) {
+      std::cerr << "corvanto: cannot write the view tree to " << part << "\n";
+      return G_SOURCE_CONTINUE;
+    }
+  }
+  if (std::rename(part.c_str(), hook->file.c_str()) != 0) {
+    std::cerr << "corvanto: cannot write the view tree to " << hook->file << "\n";
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 // Runs the bundle with no window until host.exit, SIGINT or SIGTERM.
 int runHeadless(const CommandLine& line) {
   MainLoop mainLoop;
@@ -158,8 +186,13 @@ int runWithWindow(const CommandLine& line) {
   host::views::ViewHost views;
   MainInterface interface;
   appkit::Application& application = interface.application();
-  const guint signalSources[] = {g_unix_signal_add(SIGINT, &onTerminationSignalWithWindow, &application),
-                                 g_unix_signal_add(SIGTERM, &onTerminationSignalWithWindow, &application)};
+  std::vector<guint> signalSources = {g_unix_signal_add(SIGINT, &onTerminationSignalWithWindow, &application),
+                                      g_unix_signal_add(SIGTERM, &onTerminationSignalWithWindow, &application)};
+  std::optional<ViewTreeHook> viewTreeHook;
+  if (const char* file = std::getenv("CORVANTO_VIEW_TREE"); file && *file) {
+    viewTreeHook.emplace(ViewTreeHook{views, file});
+    signalSources.push_back(g_unix_signal_add(SIGUSR2, &onViewTreeSignal, &*viewTreeHook));
+  }
   // The one copy on this desktop: a second start shows this window.
   const appkit::ApplicationInstance instance(foundation::kBundleIdentifier,
                                              [&interface] { interface.window().makeKeyAndOrderFront(nullptr); });

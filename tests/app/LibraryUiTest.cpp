@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,6 +78,7 @@ class LibraryUi : public ::testing::Test {
  protected:
   void SetUp() override {
     environment_ = session_.environment();
+    environment_["CORVANTO_VIEW_TREE"] = viewTreeFile().string();
     installRecorder(environment_, session_.scratch(), {"video/mp4", "x-scheme-handler/http"}, launched());
     fileManager_ = std::make_unique<Subprocess>(
         std::vector<std::string>{"/usr/bin/python3", fileManagerScript(), shown().string()}, environment_);
@@ -94,7 +97,8 @@ class LibraryUi : public ::testing::Test {
   }
 
   // Takes the process's window, once mapped, as the one clicks and pixels are relative to.
-  bool findWindow(const Subprocess& process) {
+  bool findWindow(Subprocess& process) {
+    app_ = &process;
     const auto window = session_.waitForWindow(process.pid());
     if (!window) return false;
     window_ = *window;
@@ -154,12 +158,50 @@ class LibraryUi : public ::testing::Test {
     return true;
   }
 
-  // Waits for the cards drawn selected to be these; a slow build takes a moment per key.
+  // Waits for the grid to mark these of its first twelve cards selected; a slow build takes a
+  // moment per key. With a name, also that they are drawn so, on a screenshot of that name.
   void expectSelected(const std::vector<bool>& expected, const std::string& name = "",
                       std::source_location where = std::source_location::current()) const {
-    const Image image = waitForScreen([&](const Image& shot) { return selected(shot) == expected; }, 20s);
-    EXPECT_EQ(selected(image), expected) << "at line " << where.line();
-    if (!name.empty()) screen(name);
+    std::vector<bool> marked;
+    EXPECT_TRUE(eventually([&] { return (marked = selectedCards()) == expected; }))
+        << "at line " << where.line() << ": " << ::testing::PrintToString(marked);
+    if (name.empty()) return;
+    const Image image = waitForScreen([&](const Image& shot) { return drawnSelected(shot) == expected; }, 20s);
+    screen(name);
+    EXPECT_EQ(drawnSelected(image), expected) << "at line " << where.line();
+  }
+
+  // The window's script views as the app describes them through its test hook; null when it
+  // writes nothing in time.
+  json viewTree() const {
+    const fs::path file = viewTreeFile();
+    fs::remove(file);
+    app_->sendSignal(SIGUSR2);
+    if (!eventually([&] { return fs::exists(file); }, 10s)) return json();
+    return json::parse(readFile(file));
+  }
+
+  // Which of the first twelve cards the library's grid marks selected; none at all when there
+  // is no such grid.
+  std::vector<bool> selectedCards() const {
+    std::vector<bool> marked;
+    const auto has = [](const json& view, const std::string& name) {
+      const auto& classes = view["classes"];
+      return std::find(classes.begin(), classes.end(), name) != classes.end();
+    };
+    const std::function<void(const json&)> visit = [&](const json& view) {
+      if (view["kind"] == "grid" && has(view, "cv-grid")) {
+        marked.assign(12, false);
+        for (const auto& cell : view["cells"]) {
+          const auto index = cell["index"].get<size_t>();
+          if (index < marked.size()) marked[index] = has(cell, "selected");
+        }
+      }
+      for (const auto& child : view.value("children", json::array())) visit(child);
+    };
+    const json tree = viewTree();
+    if (tree.is_object()) visit(tree);
+    return marked;
   }
 
   void click(int x, int y, const std::string& button = "1", int count = 1) const {
@@ -202,7 +244,7 @@ class LibraryUi : public ::testing::Test {
   }
 
   // Which of the first screen's twelve cards are drawn selected: the selection outlines the card.
-  std::vector<bool> selected(const Image& image) const {
+  std::vector<bool> drawnSelected(const Image& image) const {
     std::vector<bool> result;
     for (int index = 0; index < 12; ++index) {
       const auto [x, y] = card(index);
@@ -269,6 +311,7 @@ class LibraryUi : public ::testing::Test {
 
   fs::path launched() const { return session_.scratch() / "launched"; }
   fs::path shown() const { return session_.scratch() / "shown"; }
+  fs::path viewTreeFile() const { return session_.scratch() / "views.json"; }
   static fs::path screenshots() { return CORVANTO_TEST_SCREENSHOTS; }
 
   GuiSession session_;
@@ -276,6 +319,8 @@ class LibraryUi : public ::testing::Test {
   std::unique_ptr<Subprocess> fileManager_;
   int left_ = 0, top_ = 0;
   std::string window_;
+  // The app the window was taken from: its view tree is the one read.
+  Subprocess* app_ = nullptr;
 };
 
 TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {

@@ -48,6 +48,22 @@ CollectionView::CollectionView(ViewServices& host, int tag)
   scrolled_.set_child(grid_);
 }
 
+void CollectionView::describeContent(Value& description) const {
+  std::map<guint, const GenericView*> shown;
+  for (const auto& [item, cell] : cells_) {
+    const guint position = item->get_position();
+    if (position < items_->get_n_items() && cell->widget().get_mapped()) shown[position] = cell;
+  }
+  Value cells = Value::array();
+  for (const auto& [position, cell] : shown) {
+    Value described = cell->describe();
+    described["index"] = position;
+    cells.push_back(std::move(described));
+  }
+  description["count"] = items_->get_n_items();
+  description["cells"] = std::move(cells);
+}
+
 void CollectionView::Frame::size_allocate_vfunc(int width, int height, int baseline) {
   // The column limit is set before the grid is allocated, so its first frame already has it.
   if (width != width_) {

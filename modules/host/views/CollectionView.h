@@ -42,6 +42,8 @@ class CollectionView final : public ScriptView {
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;
+  // The cells bound on screen, by index, each with the index it shows.
+  void describeContent(Value& description) const override;
 
  private:
   void setCount(unsigned count);

@@ -67,4 +67,11 @@ void InputView::showClearIcon() {
   entry_.set_icon_tooltip_text("Clear", Gtk::Entry::IconPosition::SECONDARY);
 }
 
+void InputView::describeContent(Value& description) const {
+  // GTK puts the focus in the entry's inner text widget.
+  GtkWidget* inner = gtk_widget_get_focus_child(const_cast<GtkWidget*>(GTK_WIDGET(entry_.gobj())));
+  description["focused"] = entry_.has_focus() || (inner && gtk_widget_has_focus(inner));
+  if (entry_.get_visibility()) description["text"] = entry_.get_text().raw();
+}
+
 }  // namespace corvanto::host::views

@@ -15,6 +15,8 @@ class InputView final : public ScriptView {
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;
+  // A secure field's text is never described.
+  void describeContent(Value& description) const override;
 
  private:
   void showClearIcon();

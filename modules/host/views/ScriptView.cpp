@@ -117,6 +117,19 @@ void ScriptView::ensurePointerControllers() {
   }
 }
 
+Value ScriptView::describe() const {
+  Value description{{"tag", tag_}, {"kind", kind_}, {"classes", classNames_}, {"shown", widget_->get_mapped()},
+                          {"focused", widget_->has_focus()}};
+  describeContent(description);
+  return description;
+}
+
+void ScriptView::describeContent(Value& description) const {
+  Value children = Value::array();
+  for (const ScriptView* child : children_) children.push_back(child->describe());
+  description["children"] = std::move(children);
+}
+
 void ScriptView::applyGrow() {
   const bool along = parent_ != nullptr;
   const Gtk::Orientation axis = along ? parent_->mainAxis() : Gtk::Orientation::VERTICAL;

@@ -29,6 +29,7 @@ class ScriptView {
   int tag() const { return tag_; }
   const std::string& kind() const { return kind_; }
   Gtk::Widget& widget() { return *widget_; }
+  const Gtk::Widget& widget() const { return *widget_; }
   ScriptView* parent() const { return parent_; }
   const std::vector<ScriptView*>& children() const { return children_; }
 
@@ -42,6 +43,10 @@ class ScriptView {
   void removeChild(ScriptView& child);
   // A command of this kind ("focus" for every view); throws PropertyError when it has none.
   virtual Value command(const std::string& name, const Value& arguments);
+
+  // What the view shows, for tests to read instead of pixels: tag, kind, CSS classes, whether
+  // it is on screen, what its kind adds, and the views under it.
+  Value describe() const;
 
   // Expands along the parent's main axis when the script set `grow`.
   void applyGrow();
@@ -59,6 +64,8 @@ class ScriptView {
   virtual Gtk::Orientation mainAxis() const { return Gtk::Orientation::VERTICAL; }
   // A child was placed in this view; kinds that align their children do it here.
   virtual void childPlaced(ScriptView&) {}
+  // Adds what this kind shows to its description; the default adds the script's children.
+  virtual void describeContent(Value& description) const;
 
   // A handler property: the script sends true while it holds a function, null or false after.
   void setHandler(const std::string& name, const Value& value);

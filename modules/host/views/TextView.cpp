@@ -37,4 +37,6 @@ bool TextView::applyProperty(const std::string& name, const Value& value) {
   return true;
 }
 
+void TextView::describeContent(Value& description) const { description["text"] = label_.get_text().raw(); }
+
 }  // namespace corvanto::host::views

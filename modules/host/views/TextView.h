@@ -13,6 +13,7 @@ class TextView final : public ScriptView {
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;
+  void describeContent(Value& description) const override;
 
  private:
   Gtk::Label& label_;

@@ -214,6 +214,11 @@ void ViewHost::sweep() {
   }
 }
 
+Value ViewHost::describeTree() const {
+  const ScriptView* root = find(rootTag_);
+  return root ? root->describe() : Value();
+}
+
 GenericView& ViewHost::makeCell(CollectionView& grid) {
   auto cell = std::make_unique<GenericView>(*this, nextTag_++);
   cell->setParent(&grid);

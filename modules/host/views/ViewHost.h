@@ -65,6 +65,8 @@ class ViewHost final : public ScriptViews, public ViewServices, public appkit::R
   appkit::Window* window() const;
   // The view whose widget is this one or holds it; null outside the script's views.
   ScriptView* viewAt(Gtk::Widget* widget) const;
+  // The script's views from the root down, as ScriptView::describe tells each.
+  Value describeTree() const;
 
   appkit::Responder* nextResponder() const override;
   void keyDown(const appkit::Event& event) override;
