@@ -8,6 +8,8 @@
 #include "platform/foundation/HostName.h"
 #include "platform/foundation/Log.h"
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -84,6 +86,14 @@ void KestiHttpServerInner::initializeServer() {
     foundation::systemLog("server has an error ...");
     return;
   }
+
+  // The library's own options share the port (SO_REUSEPORT): a second server would bind it too,
+  // and the kernel would deal a TV's connections out between the two libraries. A port in use
+  // must fail to bind, so the next one is taken; SO_REUSEADDR still allows a quick restart.
+  svr_.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   // Handlers may use `this` freely: they run only inside listen(), which the destructor waits
   // for, and listen() joins every worker before it returns.

@@ -17,7 +17,10 @@ constexpr const char* kModule = "KestiHttpServer";
 // A socket bound on loopback, without SO_REUSEPORT, so nobody can share its port.
 class BoundSocket {
  public:
-  BoundSocket(int type, int port = 0) : fd_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+  // A socket that lets others share its port is one as a second server binds it.
+  BoundSocket(int type, int port = 0, bool shared = false) : fd_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+    const int yes = 1;
+    if (shared) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -94,8 +97,10 @@ TEST(KestiHttpServerTest, LoadsRecordsAndStartsRestartsAndStopsTheServer) {
 TEST(KestiHttpServerTest, BindFailuresReject40) {
   Bridge bridge;
   const BoundSocket taken(SOCK_STREAM);
+  const BoundSocket takenToShare(SOCK_STREAM, 0, true);
   for (const auto& [address, port] : {std::pair<std::string, int>{"192.0.2.1", freeLoopbackPort()},
                                       std::pair<std::string, int>{"127.0.0.1", taken.port()},
+                                      std::pair<std::string, int>{"127.0.0.1", takenToShare.port()},
                                       std::pair<std::string, int>{"not an address", freeLoopbackPort()}}) {
     SCOPED_TRACE(address);
     EXPECT_EQ(rejection(call(bridge, "startTCPServerWithIPAddress", {address, port})),
