@@ -54,18 +54,21 @@ void ViewHost::onRightButton(bool press, double x, double y) {
 void ViewHost::trackWindowDrag(GdkEvent* press) {
   appkit::Window* window = this->window();
   if (!window || !press) return;
-  const appkit::Point start = window->mouseEvent(press).locationInWindow;
+  const appkit::Event pressed = window->mouseEvent(press);
+  const appkit::Point start = pressed.locationInWindow;
   // A double click where the window is dragged from maximises it or gives it back its size, as
-  // on a title bar.
+  // on a title bar. Its presses are compared on the surface, from the top left corner: the
+  // window's own points count from the bottom, and a height that changes between the two
+  // presses (a resize just done) would move one of them.
   const guint32 time = gdk_event_get_time(press);
   const auto settings = Gtk::Settings::get_default();
   const int doubleClickTime = settings ? settings->property_gtk_double_click_time() : 400;
   const int doubleClickDistance = settings ? settings->property_gtk_double_click_distance() : 5;
   const bool second = lastDragPress_ && time - *lastDragPress_ <= guint32(doubleClickTime) &&
-                      std::fabs(start.x - lastDragPoint_.x) <= doubleClickDistance &&
-                      std::fabs(start.y - lastDragPoint_.y) <= doubleClickDistance;
+                      std::fabs(pressed.surfaceLocation.x - lastDragPoint_.x) <= doubleClickDistance &&
+                      std::fabs(pressed.surfaceLocation.y - lastDragPoint_.y) <= doubleClickDistance;
   lastDragPress_ = second ? std::nullopt : std::optional<guint32>(time);
-  lastDragPoint_ = start;
+  lastDragPoint_ = pressed.surfaceLocation;
   if (second) {
     window->zoom(this);
     return;
