@@ -1,21 +1,13 @@
 // The window's content: header, notices, sort bar, scanning progress, and the library grid or
-// the empty state, with the settings panel beside them. Keys come from two places: the library
-// view claims the printable ones for type-to-search, Home, End, Page Up, Page Down, F5 and the
-// Ctrl shortcuts, and follows Shift (and keeps Command from the window); everything else reaches
-// the window and arrives as KestiKeyBoard events. Clicks carry their own modifiers.
+// the empty state, with the settings panel beside them. Keys come from three places: text typed
+// in the library goes to the search field first (its key capture, so that a dead key, a composed
+// letter or an input method's text arrives whole); the library view claims Home, End, Page Up,
+// Page Down, F5 and the Ctrl shortcuts, and follows Shift (and keeps Command from the window);
+// everything else reaches the window and arrives as KestiKeyBoard events. Clicks carry their own
+// modifiers.
 const SORT_LABELS = [['name', 'Name'], ['added', 'Date added'], ['duration', 'Duration'], ['size', 'Size']];
-// A key names itself by its text: the letters of Latin, Greek and Cyrillic scripts start a search
-// too ("été", "Юля"); scripts typed through an input method start in the search field itself.
-function lettersBetween(first, last) {
-  const letters = [];
-  for (let code = first; code <= last; code += 1) {
-    const letter = String.fromCodePoint(code);
-    if (/\p{L}/u.test(letter)) letters.push(letter);
-  }
-  return letters;
-}
-const SEARCH_KEYS = [...'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.,\'"&()!?',
-  ...lettersBetween(0xC0, 0x24F), ...lettersBetween(0x370, 0x3FF), ...lettersBetween(0x400, 0x4FF)];
+// Ctrl+A, Ctrl+F and Ctrl+Q, named by their key's text.
+const SHORTCUT_KEYS = [...'aAfFqQ'];
 // The texts of the keys that move through the grid and of the forward Delete key, as AppKit
 // gives them (its private-use characters for function keys).
 const HOME_KEY = '\uF729';
@@ -93,7 +85,8 @@ class LibraryWindow {
     // Modifier keys come to the focused view alone; every other key comes up to the root from
     // wherever the focus is (a button, a switch), unless the focused control takes it.
     this.library = ui.create('view', { direction: 'column', grow: true, focusable: true, validKeysDown: [], validKeysUp: [], ...keys });
-    ui.root.set({ validKeysDown: [...SEARCH_KEYS, ...GRID_KEYS, F5_KEY], ...keys });
+    ui.root.set({ validKeysDown: [...SHORTCUT_KEYS, ...GRID_KEYS, F5_KEY], ...keys });
+    this.header.search.set({ keyCaptureView: this.library.tag });
     this.library.append(this.toolbar).append(this.progressArea).append(this.grid.view).append(this.empty).append(this.toast.view);
     const body = ui.create('view', { direction: 'row', grow: true });
     body.append(this.library).append(this.settings.view);
@@ -224,10 +217,6 @@ class LibraryWindow {
       this.model.selectAll();
     } else if (event.ctrlKey && (event.key === 'q' || event.key === 'Q')) {
       this.call(host.modules.KestiApplicationService.closeWindow(null), 'Could not quit');
-    } else if (!event.metaKey && !event.ctrlKey && !event.altKey) {
-      this.header.search.focus();
-      this.header.search.set({ value: this.model.query + event.key });
-      this.search(this.model.query + event.key);
     }
   }
 

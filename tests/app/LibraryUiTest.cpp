@@ -181,6 +181,21 @@ class LibraryUi : public ::testing::Test {
     return json::parse(readFile(file));
   }
 
+  // The text of the search field, as the app describes it; empty when it does not answer.
+  std::string searchText() const {
+    std::string text;
+    const std::function<void(const json&)> visit = [&](const json& view) {
+      const auto& classes = view["classes"];
+      if (view["kind"] == "input" && std::find(classes.begin(), classes.end(), "cv-search") != classes.end()) {
+        text = view.value("text", "");
+      }
+      for (const auto& child : view.value("children", json::array())) visit(child);
+    };
+    const json tree = viewTree();
+    if (tree.is_object()) visit(tree);
+    return text;
+  }
+
   // Which of the first twelve cards the library's grid marks selected; none at all when there
   // is no such grid.
   std::vector<bool> selectedCards() const {
@@ -559,9 +574,20 @@ TEST_F(LibraryUi, SelectingHidingAndTypingAsOnTheDesktop) {
   // Were "ö" lost, "l" would find Lo too.
   session_.xdotool({"type", "--delay", "80", "öl"});
   EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(1); }, 10s)), firstCards(1));
+  EXPECT_EQ(searchText(), "öl");
   // The search field's clear button, at its right end.
   click(kSearchClearX, kHeaderButtonY);
   EXPECT_EQ(thumbnails(waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(4); }, 10s)), firstCards(4));
+
+  // A letter composed from a dead key, as an input method composes text, arrives whole; then
+  // Backspace edits the search instead of hiding the selection.
+  clickCard(1);
+  session_.xdotool({"key", "--delay", "80", "dead_diaeresis", "o", "l", "k"});
+  std::string typed;
+  EXPECT_TRUE(eventually([&] { return (typed = searchText()) == "ölk"; })) << typed;
+  key("BackSpace");
+  EXPECT_TRUE(eventually([&] { return (typed = searchText()) == "öl"; })) << typed;
+  EXPECT_EQ(storedSettings()["hidden"], json::array());
   stop(std::move(corvanto));
 }
 

@@ -1,5 +1,7 @@
 #include "InputView.h"
 
+#include "ViewServices.h"
+
 #include <gtkmm/eventcontrollerfocus.h>
 
 namespace corvanto::host::views {
@@ -24,6 +26,8 @@ InputView::InputView(ViewServices& host, int tag)
   entry_.add_controller(focus);
 }
 
+InputView::~InputView() { captureKeysOf(nullptr); }
+
 bool InputView::applyProperty(const std::string& name, const Value& value) {
   if (name == "value") {
     const std::string text = value.is_null() ? "" : stringProperty(name, value);
@@ -47,6 +51,14 @@ bool InputView::applyProperty(const std::string& name, const Value& value) {
   } else if (name == "clearable") {
     clearable_ = !value.is_null() && booleanProperty(name, value);
     showClearIcon();
+  } else if (name == "keyCaptureView") {
+    ScriptView* view = nullptr;
+    if (!value.is_null()) {
+      const int tag = static_cast<int>(numberProperty(name, value));
+      view = host().view(tag);
+      if (!view) throw PropertyError("keyCaptureView: view " + std::to_string(tag) + " has been removed");
+    }
+    captureKeysOf(view);
   } else if (name == "onChangeText" || name == "onSubmit" || name == "onBlur") {
     setHandler(name, value);
   } else {
@@ -65,6 +77,40 @@ void InputView::showClearIcon() {
   }
   entry_.set_icon_from_icon_name("edit-clear-symbolic", Gtk::Entry::IconPosition::SECONDARY);
   entry_.set_icon_tooltip_text("Clear", Gtk::Entry::IconPosition::SECONDARY);
+}
+
+void InputView::captureKeysOf(ScriptView* view) {
+  if (keyCapture_) {
+    // Gone with its widget when that view went first.
+    if (Gtk::Widget* widget = keyCapture_->get_widget()) widget->remove_controller(keyCapture_);
+    keyCapture_.reset();
+  }
+  if (!view) return;
+  keyCapture_ = Gtk::EventControllerKey::create();
+  // Before the views' key handlers and the window's bubble phase: an input method must see the
+  // keys of a sequence first, or a dead key or a composed letter is lost.
+  keyCapture_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keyCapture_->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) { return capturedKey(keyval, state); }, false);
+  view->widget().add_controller(keyCapture_);
+}
+
+// Text and the keys that begin a composed letter; never a shortcut, Space, or a key that moves,
+// deletes or confirms, which belong to the view that has the focus.
+bool InputView::capturedKey(guint keyval, Gdk::ModifierType state) {
+  const auto shortcut = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                            Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK |
+                            Gdk::ModifierType::HYPER_MASK;
+  if ((state & shortcut) != Gdk::ModifierType{}) return false;
+  const gunichar character = gdk_keyval_to_unicode(keyval);
+  const bool text = character != 0 && g_unichar_isprint(character) && !g_unichar_isspace(character);
+  const bool composing = keyval == GDK_KEY_Multi_key || (keyval >= GDK_KEY_dead_grave && keyval <= GDK_KEY_dead_greek);
+  if (!text && !composing) return false;
+  auto* delegate = gtk_editable_get_delegate(GTK_EDITABLE(entry_.gobj()));
+  if (!delegate || !keyCapture_->forward(*Glib::wrap(GTK_WIDGET(delegate)))) return false;
+  // What follows is typed in the field itself, Backspace included.
+  entry_.grab_focus_without_selecting();
+  return true;
 }
 
 void InputView::describeContent(Value& description) const {

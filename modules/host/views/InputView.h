@@ -3,6 +3,7 @@
 #include "ScriptView.h"
 
 #include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerkey.h>
 
 namespace corvanto::host::views {
 
@@ -12,6 +13,7 @@ namespace corvanto::host::views {
 class InputView final : public ScriptView {
  public:
   InputView(ViewServices& host, int tag);
+  ~InputView() override;
 
  protected:
   bool applyProperty(const std::string& name, const Value& value) override;
@@ -20,8 +22,13 @@ class InputView final : public ScriptView {
 
  private:
   void showClearIcon();
+  // Keys typed while the focus is in that view go to this field first, as GTK's search entry
+  // takes them from its key capture widget; null stops it.
+  void captureKeysOf(ScriptView* view);
+  bool capturedKey(guint keyval, Gdk::ModifierType state);
 
   Gtk::Entry& entry_;
+  Glib::RefPtr<Gtk::EventControllerKey> keyCapture_;
   bool clearable_ = false;
   bool clearIconShown_ = false;
   // Set while the script changes the text, so that its own change is not reported back.

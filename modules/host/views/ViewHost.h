@@ -48,6 +48,7 @@ class ViewHost final : public ScriptViews, public ViewServices, public appkit::R
 
   void setEventSink(EventSink sink) override;
   int rootView() const override { return rootTag_; }
+  ScriptView* view(int tag) const override { return find(tag); }
   Result create(const std::string& kind, const Value& props) override;
   std::optional<std::string> set(int tag, const Value& props) override;
   std::optional<std::string> insert(int parent, int child, int index) override;
@@ -103,7 +104,8 @@ class ViewHost final : public ScriptViews, public ViewServices, public appkit::R
   appkit::View* scriptRootView_ = nullptr;
   RootHolder* holder_ = nullptr;
   int rightPressTag_ = 0;
-  // The last press that may start a window drag, for telling a double click.
+  // The last press that may start a window drag, for telling a double click; where it was on
+  // the surface.
   std::optional<guint32> lastDragPress_;
   appkit::Point lastDragPoint_;
   std::unique_ptr<Menu> menu_;

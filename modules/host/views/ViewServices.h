@@ -12,9 +12,11 @@ namespace corvanto::host::views {
 
 class CollectionView;
 class GenericView;
+class ScriptView;
 
 // What a view kind may ask of the host that made it, and all it sees of it: the script's
-// events, the image loader, cells for a grid, the root view's tag and the window drag.
+// events, the image loader, cells for a grid, the root view's tag, the views by tag and the
+// window drag.
 class ViewServices {
  public:
   virtual ~ViewServices() = default;
@@ -26,6 +28,8 @@ class ViewServices {
   virtual GenericView& makeCell(CollectionView& grid) = 0;
   virtual void dropCell(GenericView& cell) = 0;
   virtual int rootView() const = 0;
+  // The view with this tag; null once it is removed.
+  virtual ScriptView* view(int tag) const = 0;
   // From a left press (a GDK event): tracks the left drags and the release; a drag of 5 points
   // on either axis hands the window to the window manager, which moves it with the pointer.
   virtual void trackWindowDrag(GdkEvent* press) = 0;
