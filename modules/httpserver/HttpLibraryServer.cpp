@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -20,6 +21,10 @@ using Clock = ConnectionActivity::Clock;
 // A connection that waits for room looks again this often, as a write that waits long enough
 // to count as stalled tells no one.
 constexpr auto kRoomRecheck = std::chrono::milliseconds(100);
+// A connection that has just answered stays busy until its worker waits for the next request:
+// a newcomer of a peer past its share waits this long for one of its own to give way before it
+// is refused, or a busy machine would refuse it for a worker that has yet to run.
+constexpr auto kShareGrace = std::chrono::seconds(1);
 
 std::string peerAddress(socket_t sock) {
   sockaddr_storage address{};
@@ -66,6 +71,7 @@ bool HttpLibraryServer::closeListeningSocket() {
 ConnectionActivity* HttpLibraryServer::admit(socket_t sock) {
   const std::string peer = peerAddress(sock);
   std::unique_lock lock(connectionsMutex_);
+  std::optional<Clock::time_point> refuseAt;
   for (;;) {
     // A connection accepted just before a stop is not served: the stop has passed it by.
     if (svr_sock_ == INVALID_SOCKET) return nullptr;
@@ -73,8 +79,14 @@ ConnectionActivity* HttpLibraryServer::admit(socket_t sock) {
     if (held != perPeer_.end() && held->second >= workers_.perPeer) {
       // A peer past its share makes room among its own connections, never among others'.
       const auto own = pickToGiveWay(&peer);
-      if (own == connections_.end()) return nullptr;
-      giveWay(own);
+      if (own != connections_.end()) {
+        giveWay(own);
+        continue;
+      }
+      const auto now = Clock::now();
+      if (!refuseAt) refuseAt = now + kShareGrace;
+      if (now >= *refuseAt) return nullptr;
+      roomMade_.wait_for(lock, kRoomRecheck);
     } else if (inProgress_ >= workers_.connections) {
       const auto any = pickToGiveWay(nullptr);
       if (any != connections_.end()) {
