@@ -145,7 +145,7 @@ gboolean onViewTreeSignal(gpointer data) {
   const std::string part = hook->file + ".part";
   {
     std::ofstream out(part, std::ios::trunc);
-    out << hook->views.describeTree().dump();
+    out << hook->views.describeTree().dump(-1, ' ', false, foundation::Value::error_handler_t::replace);
     if (!out) {
       std::cerr << "corvanto: cannot write the view tree to " << part << "\n";
       return G_SOURCE_CONTINUE;

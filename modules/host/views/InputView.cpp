@@ -98,9 +98,8 @@ void InputView::captureKeysOf(ScriptView* view) {
 // Text and the keys that begin a composed letter; never a shortcut, Space, or a key that moves,
 // deletes or confirms, which belong to the view that has the focus.
 bool InputView::capturedKey(guint keyval, Gdk::ModifierType state) {
-  const auto shortcut = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
-                            Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK |
-                            Gdk::ModifierType::HYPER_MASK;
+  const auto shortcut = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK |
+                        Gdk::ModifierType::META_MASK | Gdk::ModifierType::HYPER_MASK;
   if ((state & shortcut) != Gdk::ModifierType{}) return false;
   const gunichar character = gdk_keyval_to_unicode(keyval);
   const bool text = character != 0 && g_unichar_isprint(character) && !g_unichar_isspace(character);

@@ -118,8 +118,11 @@ void ScriptView::ensurePointerControllers() {
 }
 
 Value ScriptView::describe() const {
-  Value description{{"tag", tag_}, {"kind", kind_}, {"classes", classNames_}, {"shown", widget_->get_mapped()},
-                          {"focused", widget_->has_focus()}};
+  Value description{{"tag", tag_},
+                    {"kind", kind_},
+                    {"classes", classNames_},
+                    {"shown", widget_->get_mapped()},
+                    {"focused", widget_->has_focus()}};
   describeContent(description);
   return description;
 }
