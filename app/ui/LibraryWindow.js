@@ -1,6 +1,6 @@
 // The window's content: header, notices, sort bar, scanning progress, and the library grid or
 // the empty state, with the settings panel beside them. Keys come from three places: text typed
-// in the library goes to the search field first (its key capture, so that a dead key, a composed
+// outside a field goes to the search field first (its key capture, so that a dead key, a composed
 // letter or an input method's text arrives whole); the library view claims Home, End, Page Up,
 // Page Down, F5 and the Ctrl shortcuts, and follows Shift (and keeps Command from the window);
 // everything else reaches the window and arrives as KestiKeyBoard events. Clicks carry their own
@@ -86,7 +86,8 @@ class LibraryWindow {
     // wherever the focus is (a button, a switch), unless the focused control takes it.
     this.library = ui.create('view', { direction: 'column', grow: true, focusable: true, validKeysDown: [], validKeysUp: [], ...keys });
     ui.root.set({ validKeysDown: [...SHORTCUT_KEYS, ...GRID_KEYS, F5_KEY], ...keys });
-    this.header.search.set({ keyCaptureView: this.library.tag });
+    // Text typed anywhere in the window but in a field searches, as the keys did before.
+    this.header.search.set({ keyCaptureView: ui.root.tag });
     this.library.append(this.toolbar).append(this.progressArea).append(this.grid.view).append(this.empty).append(this.toast.view);
     const body = ui.create('view', { direction: 'row', grow: true });
     body.append(this.library).append(this.settings.view);

@@ -87,9 +87,10 @@ void InputView::captureKeysOf(ScriptView* view) {
   }
   if (!view) return;
   keyCapture_ = Gtk::EventControllerKey::create();
-  // Before the views' key handlers and the window's bubble phase: an input method must see the
+  // On the way up from the focused widget, which keeps what it takes itself (a field's text),
+  // and before the window hands the key to the views' handlers: an input method must see the
   // keys of a sequence first, or a dead key or a composed letter is lost.
-  keyCapture_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keyCapture_->set_propagation_phase(Gtk::PropagationPhase::BUBBLE);
   keyCapture_->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType state) { return capturedKey(keyval, state); }, false);
   view->widget().add_controller(keyCapture_);

@@ -22,8 +22,8 @@ class InputView final : public ScriptView {
 
  private:
   void showClearIcon();
-  // Keys typed while the focus is in that view go to this field first, as GTK's search entry
-  // takes them from its key capture widget; null stops it.
+  // Keys typed while the focus is in that view, and not taken by the focused widget, go to this
+  // field next, as GTK's search entry takes them from its key capture widget; null stops it.
   void captureKeysOf(ScriptView* view);
   bool capturedKey(guint keyval, Gdk::ModifierType state);
 
