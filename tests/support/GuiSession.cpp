@@ -335,6 +335,12 @@ bool GuiSession::waitUntilRootHas(const std::string& what, std::chrono::millisec
   return true;
 }
 
+std::vector<pid_t> GuiSession::programs() const {
+  std::vector<pid_t> pids;
+  for (const Daemon& daemon : daemons_) pids.push_back(daemon.pid);
+  return pids;
+}
+
 void GuiSession::stopAll() {
   // Last started first: the compositor and window manager before the X server they use.
   for (auto daemon = daemons_.rbegin(); daemon != daemons_.rend(); ++daemon) {

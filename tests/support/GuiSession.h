@@ -73,6 +73,8 @@ class GuiSession {
   const std::filesystem::path& home() const { return home_; }
   // A folder for the test's own files, removed with the session.
   const std::filesystem::path& scratch() const { return scratch_; }
+  // The programs the session runs: the X server, the bus, the window manager, the compositor.
+  std::vector<pid_t> programs() const;
   // DISPLAY, HOME, XDG_*, the session bus, and the GTK settings every test wants: no
   // accessibility bus, the cairo renderer, settings in memory instead of dconf.
   std::map<std::string, std::string> environment() const;

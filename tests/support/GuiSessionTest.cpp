@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 namespace corvanto::testing {
 namespace {
 
@@ -9,16 +12,18 @@ bool displayAnswers(const std::string& display) {
   return runProcess({"/usr/bin/xdpyinfo", "-display", display}).status == 0;
 }
 
+bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
 // The session is what every window test stands on: its screen, its private folders, and
 // nothing of it left once it is dropped.
 TEST(GuiSession, GivesAPrivateComposedScreenAndLeavesNothingBehind) {
-  std::string display;
+  std::vector<pid_t> programs;
   std::filesystem::path home;
   {
     GuiSession session({.compositor = true, .width = 640, .height = 480});
-    display = session.display();
+    programs = session.programs();
     home = session.home();
-    EXPECT_TRUE(displayAnswers(display));
+    EXPECT_TRUE(displayAnswers(session.display()));
     EXPECT_EQ(session.xdotool({"getdisplaygeometry"}), "640 480");
 
     const auto environment = session.environment();
@@ -33,7 +38,9 @@ TEST(GuiSession, GivesAPrivateComposedScreenAndLeavesNothingBehind) {
     ASSERT_EQ(screen.height, 480);
     EXPECT_TRUE(std::filesystem::exists(session.scratch() / "screen.png"));
   }
-  EXPECT_FALSE(displayAnswers(display));
+  // By its programs, not its display: another session may take the number at once.
+  EXPECT_EQ(programs.size(), 4u);
+  for (const pid_t pid : programs) EXPECT_FALSE(running(pid)) << pid;
   EXPECT_FALSE(std::filesystem::exists(home));
 }
 
