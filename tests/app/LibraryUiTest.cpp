@@ -181,18 +181,27 @@ class LibraryUi : public ::testing::Test {
     return json::parse(readFile(file));
   }
 
+  static bool hasClass(const json& view, const std::string& name) {
+    const auto& classes = view["classes"];
+    return std::find(classes.begin(), classes.end(), name) != classes.end();
+  }
+
+  // Each view of the tree the app describes, from the root down; none when it does not answer.
+  void forEachView(const std::function<void(const json&)>& visit) const {
+    const std::function<void(const json&)> walk = [&](const json& view) {
+      visit(view);
+      for (const auto& child : view.value("children", json::array())) walk(child);
+    };
+    const json tree = viewTree();
+    if (tree.is_object()) walk(tree);
+  }
+
   // The text of the search field, as the app describes it; empty when it does not answer.
   std::string searchText() const {
     std::string text;
-    const std::function<void(const json&)> visit = [&](const json& view) {
-      const auto& classes = view["classes"];
-      if (view["kind"] == "input" && std::find(classes.begin(), classes.end(), "cv-search") != classes.end()) {
-        text = view.value("text", "");
-      }
-      for (const auto& child : view.value("children", json::array())) visit(child);
-    };
-    const json tree = viewTree();
-    if (tree.is_object()) visit(tree);
+    forEachView([&](const json& view) {
+      if (view["kind"] == "input" && hasClass(view, "cv-search")) text = view.value("text", "");
+    });
     return text;
   }
 
@@ -200,22 +209,14 @@ class LibraryUi : public ::testing::Test {
   // is no such grid.
   std::vector<bool> selectedCards() const {
     std::vector<bool> marked;
-    const auto has = [](const json& view, const std::string& name) {
-      const auto& classes = view["classes"];
-      return std::find(classes.begin(), classes.end(), name) != classes.end();
-    };
-    const std::function<void(const json&)> visit = [&](const json& view) {
-      if (view["kind"] == "grid" && has(view, "cv-grid")) {
-        marked.assign(12, false);
-        for (const auto& cell : view["cells"]) {
-          const auto index = cell["index"].get<size_t>();
-          if (index < marked.size()) marked[index] = has(cell, "selected");
-        }
+    forEachView([&](const json& view) {
+      if (view["kind"] != "grid" || !hasClass(view, "cv-grid")) return;
+      marked.assign(12, false);
+      for (const auto& cell : view["cells"]) {
+        const auto index = cell["index"].get<size_t>();
+        if (index < marked.size()) marked[index] = hasClass(cell, "selected");
       }
-      for (const auto& child : view.value("children", json::array())) visit(child);
-    };
-    const json tree = viewTree();
-    if (tree.is_object()) visit(tree);
+    });
     return marked;
   }
 

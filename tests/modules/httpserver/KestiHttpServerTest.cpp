@@ -14,10 +14,10 @@ using host::Bridge;
 
 constexpr const char* kModule = "KestiHttpServer";
 
-// A socket bound on loopback, without SO_REUSEPORT, so nobody can share its port.
+// A socket bound on loopback. Unless `shared`, nobody can share its port; a shared one holds it
+// as a second server that sets SO_REUSEPORT would.
 class BoundSocket {
  public:
-  // A socket that lets others share its port is one as a second server binds it.
   BoundSocket(int type, int port = 0, bool shared = false) : fd_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
     const int yes = 1;
     if (shared) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
