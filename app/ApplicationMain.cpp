@@ -11,6 +11,7 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -20,7 +21,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -142,17 +142,10 @@ struct ViewTreeHook {
 
 gboolean onViewTreeSignal(gpointer data) {
   const auto* hook = static_cast<const ViewTreeHook*>(data);
-  const std::string part = hook->file + ".part";
-  {
-    std::ofstream out(part, std::ios::trunc);
-    out << hook->views.describeTree().dump(-1, ' ', false, foundation::Value::error_handler_t::replace);
-    if (!out) {
-      std::cerr << "corvanto: cannot write the view tree to " << part << "\n";
-      return G_SOURCE_CONTINUE;
-    }
-  }
-  if (std::rename(part.c_str(), hook->file.c_str()) != 0) {
-    std::cerr << "corvanto: cannot write the view tree to " << hook->file << "\n";
+  const std::string tree = hook->views.describeTree().dump(-1, ' ', false, foundation::Value::error_handler_t::replace);
+  std::error_code error;
+  if (!foundation::FileManager::writeContentsAtomically(hook->file, tree, &error)) {
+    std::cerr << "corvanto: cannot write the view tree to " << hook->file << ": " << error.message() << "\n";
   }
   return G_SOURCE_CONTINUE;
 }
