@@ -51,7 +51,7 @@ const THEME = `
   .cv-card:hover { background-color: @cv_surface; }
   .cv-card.selected { background-color: alpha(@cv_accent, 0.22); box-shadow: inset 0 0 0 2px @cv_accent; }
   .cv-thumbnail { background-color: @cv_faint; border-radius: 8px; }
-  .cv-card-title { font-size: 14px; font-weight: 600; }
+  .cv-card-title { font-size: 14px; font-weight: 600; line-height: 20px; }
   .cv-card-detail { color: @cv_muted; font-size: 12px; }
   .cv-badge { font-size: 10px; font-weight: 800; padding: 0 4px; border-radius: 4px; background-color: @cv_faint; }
 

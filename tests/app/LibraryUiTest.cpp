@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 // Where the window draws things, from its top left corner: the first card's thumbnail, the
 // distance between cards, and the header's buttons. The window opens at 1100×720, which holds
 // four columns of cards.
-constexpr int kThumbnailLeft = 28, kThumbnailTop = 106, kThumbnailWidth = 243, kThumbnailHeight = 129;
+constexpr int kThumbnailLeft = 28, kThumbnailTop = 106, kThumbnailWidth = 243, kThumbnailHeight = 126;
 constexpr int kCardPitchX = 267, kCardPitchY = 200, kColumns = 4;
 constexpr int kSettingsButtonX = 988, kHeaderButtonY = 34, kSortBySizeX = 1050, kSortY = 73, kSearchClearX = 939;
 // In the settings panel, with one folder, one hidden video and one file that cannot be read.
@@ -736,6 +736,46 @@ TEST_F(LibraryUi, AVideoCopiedInJoinsTheGrid) {
   image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(2); }, 30s);
   screen("copied-in");
   EXPECT_EQ(thumbnails(image), firstCards(2));
+  stop(std::move(corvanto));
+}
+
+// A title in another script takes the line a Latin title takes, whether or not a font has its
+// glyphs: the thumbnails and the details under them stay in line along the row.
+TEST_F(LibraryUi, CardsStayInLineWhateverTheScriptOfTheirTitles) {
+  const fs::path folder = session_.scratch() / "Videos";
+  fs::create_directories(folder);
+  ASSERT_TRUE(makeClip(folder / "Latin Title.mp4"));
+  for (const char* name : {"Русский заголовок.mp4", "日本語のタイトル.mp4"}) fs::copy_file(folder / "Latin Title.mp4", folder / name);
+  auto corvanto = start({}, {folder.string()});
+  session_.xdotool({"mousemove", "0", "0"});
+  const Image image = waitForScreen([&](const Image& shot) { return thumbnails(shot) == firstCards(3); });
+  screen("titles-in-three-scripts");
+
+  // Per card: the first row under the thumbnail that is all background, and the first row of
+  // its size at the right end of the details, which no title here reaches.
+  const Image::Rgb background = image.pixel(left_ + kThumbnailLeft - 20, top_ + kThumbnailTop + 60);
+  const auto differs = [&](int x, int y) {
+    const Image::Rgb p = image.pixel(left_ + x, top_ + y);
+    return std::max({std::abs(p.r - background.r), std::abs(p.g - background.g), std::abs(p.b - background.b)}) > 24;
+  };
+  const auto rows = [&](int index) {
+    const auto [x, y] = card(index);
+    int thumbnailEnd = y;
+    while (thumbnailEnd < y + kCardPitchY && differs(x + kThumbnailWidth / 2, thumbnailEnd)) ++thumbnailEnd;
+    int sizeTop = thumbnailEnd;
+    const auto rowHasInk = [&](int row) {
+      for (int px = x + kThumbnailWidth - 60; px < x + kThumbnailWidth; ++px) {
+        if (differs(px, row)) return true;
+      }
+      return false;
+    };
+    while (sizeTop < y + kCardPitchY && !rowHasInk(sizeTop)) ++sizeTop;
+    return std::make_pair(thumbnailEnd, sizeTop);
+  };
+  const auto latin = rows(0);
+  EXPECT_LT(latin.second, card(0).second + kCardPitchY) << "no size under the first card";
+  EXPECT_EQ(rows(1), latin) << "Cyrillic";
+  EXPECT_EQ(rows(2), latin) << "Japanese";
   stop(std::move(corvanto));
 }
 

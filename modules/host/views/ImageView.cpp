@@ -3,7 +3,6 @@
 #include "ViewServices.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/snapshot.h>
 
 #include <algorithm>
 
@@ -11,34 +10,11 @@ namespace corvanto::host::views {
 
 ImageView::ImageView(ViewServices& host, int tag)
     : ScriptView(host, tag, "image", std::make_unique<RoundedPicture>()),
-      picture_(static_cast<RoundedPicture&>(widget())) {
+      frame_(static_cast<RoundedPicture&>(widget())),
+      picture_(frame_.picture()) {
   picture_.set_can_shrink(true);
   picture_.set_content_fit(Gtk::ContentFit::CONTAIN);
-  picture_.allocated = [this] { sharpenWhenGrown(); };
-}
-
-void ImageView::RoundedPicture::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Picture::size_allocate_vfunc(width, height, baseline);
-  if (allocated) allocated();
-}
-
-void ImageView::RoundedPicture::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-  if (radius <= 0) {
-    Gtk::Picture::snapshot_vfunc(snapshot);
-    return;
-  }
-  GskRoundedRect clip;
-  const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-  gsk_rounded_rect_init_from_rect(&clip, &bounds, static_cast<float>(radius));
-  gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);
-  Gtk::Picture::snapshot_vfunc(snapshot);
-  gtk_snapshot_pop(snapshot->gobj());
-}
-
-void ImageView::RoundedPicture::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                                              int& minimumBaseline, int& naturalBaseline) const {
-  Gtk::Picture::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-  if (cover) natural = minimum;
+  frame_.allocated = [this] { sharpenWhenGrown(); };
 }
 
 ImageView::~ImageView() {
@@ -52,15 +28,15 @@ bool ImageView::applyProperty(const std::string& name, const Value& value) {
   } else if (name == "fit") {
     const std::string fit =
         value.is_null() ? "contain" : choiceProperty(name, value, {"contain", "cover", "fill", "scale-down"});
-    picture_.cover = fit == "cover";
-    picture_.queue_resize();
+    frame_.cover = fit == "cover";
+    frame_.queue_resize();
     picture_.set_content_fit(fit == "cover"        ? Gtk::ContentFit::COVER
                              : fit == "fill"       ? Gtk::ContentFit::FILL
                              : fit == "scale-down" ? Gtk::ContentFit::SCALE_DOWN
                                                    : Gtk::ContentFit::CONTAIN);
   } else if (name == "cornerRadius") {
-    picture_.radius = value.is_null() ? 0 : std::max(0.0, numberProperty(name, value));
-    picture_.queue_draw();
+    frame_.radius = value.is_null() ? 0 : std::max(0.0, numberProperty(name, value));
+    frame_.queue_draw();
   } else if (name == "onLoad" || name == "onError") {
     setHandler(name, value);
   } else {
@@ -105,19 +81,19 @@ void ImageView::shown(const ImageLoader::Image& image, const std::string& error)
 ImageBox ImageView::box() const {
   int width = 0;
   int height = 0;
-  if (picture_.cover && picture_.get_width() > 0) {
-    width = picture_.get_width();
-    height = picture_.get_height();
+  if (frame_.cover && frame_.get_width() > 0) {
+    width = frame_.get_width();
+    height = frame_.get_height();
   } else {
-    picture_.get_size_request(width, height);
+    frame_.get_size_request(width, height);
   }
-  const int scale = picture_.get_scale_factor();
-  return {std::max(0, width) * scale, std::max(0, height) * scale, picture_.cover};
+  const int scale = frame_.get_scale_factor();
+  return {std::max(0, width) * scale, std::max(0, height) * scale, frame_.cover};
 }
 
 // Not within the allocation itself: a new texture asks for a new layout.
 void ImageView::sharpenWhenGrown() {
-  if (!picture_.cover || ticket_ != 0 || sharpen_.connected() || !blurred()) return;
+  if (!frame_.cover || ticket_ != 0 || sharpen_.connected() || !blurred()) return;
   sharpen_ = Glib::signal_idle().connect([this] {
     if (ticket_ == 0 && blurred()) request();
     return false;

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "ImageLoader.h"
+#include "RoundedPicture.h"
 #include "ScriptView.h"
-
-#include <gtkmm/picture.h>
-
-#include <functional>
 
 namespace corvanto::host::views {
 
@@ -16,21 +13,6 @@ namespace corvanto::host::views {
 // leaves the view empty. `cornerRadius` rounds the picture itself: CSS rounds only the
 // background and border, never the content.
 class ImageView final : public ScriptView {
-  class RoundedPicture : public Gtk::Picture {
-   public:
-    double radius = 0;
-    // A cover picture fills whatever box it gets, so the picture's own size must not move the
-    // layout when it arrives.
-    bool cover = false;
-    std::function<void()> allocated;
-
-   protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
-  };
-
  public:
   ImageView(ViewServices& host, int tag);
   ~ImageView() override;
@@ -49,7 +31,8 @@ class ImageView final : public ScriptView {
   // Whether the texture shown is smaller than the box now asks for.
   bool blurred() const;
 
-  RoundedPicture& picture_;
+  RoundedPicture& frame_;
+  Gtk::Picture& picture_;
   std::string src_;
   unsigned ticket_ = 0;
   ImageLoader::Image image_;
