@@ -4,11 +4,14 @@ namespace corvanto::app {
 
 constexpr double kOwnCornerRadius = 28.0;
 constexpr double kFirstSubviewCornerRadius = 30.0;
+// Gives the window its edge over a background of its own colour, as a frame would.
+constexpr double kOutlineWidth = 1.0;
 
 CorvantoRootView::CorvantoRootView(appkit::Rect frame) : View(frame) {
   setWantsLayer(true);
   layer()->setMasksToBounds(true);
   layer()->setCornerRadius(kOwnCornerRadius);
+  layer()->setBorder(kOutlineWidth, appkit::Color::separator());
 }
 
 void CorvantoRootView::setRoundsCorners(bool rounds) {

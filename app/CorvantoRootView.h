@@ -5,7 +5,8 @@
 namespace corvanto::app {
 
 // The container that gives the transparent window its rounded outline: it rounds its own layer
-// by 28 points and, at every draw, its first subview's layer by 30 points.
+// by 28 points and, at every draw, its first subview's layer by 30 points, and draws a hairline
+// along its edge.
 class CorvantoRootView : public appkit::View {
  public:
   explicit CorvantoRootView(appkit::Rect frame);

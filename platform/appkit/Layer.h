@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Geometry.h"
+
 #include <functional>
 
 namespace corvanto::appkit {
@@ -25,10 +27,22 @@ class Layer {
     changed_();
   }
 
+  // A line along the inside of the bounds, rounded by the corner radius, drawn over the subviews.
+  double borderWidth() const { return borderWidth_; }
+  const Color& borderColor() const { return borderColor_; }
+  void setBorder(double width, const Color& color) {
+    if (width == borderWidth_ && color == borderColor_) return;
+    borderWidth_ = width;
+    borderColor_ = color;
+    changed_();
+  }
+
  private:
   std::function<void()> changed_;
   double cornerRadius_ = 0;
   bool masksToBounds_ = false;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::clear();
 };
 
 }  // namespace corvanto::appkit

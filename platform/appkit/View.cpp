@@ -1,5 +1,6 @@
 #include "View.h"
 
+#include "ThemeColor.h"
 #include "ViewController.h"
 #include "Window.h"
 
@@ -323,8 +324,7 @@ void View::draw(Gtk::Snapshot& snapshot) {
     gtk_snapshot_push_rounded_clip(raw, &rounded);
   }
   if (backgroundColor_) {
-    const GdkRGBA color{float(backgroundColor_->red), float(backgroundColor_->green), float(backgroundColor_->blue),
-                        float(backgroundColor_->alpha)};
+    const GdkRGBA color = resolvedColor(*backgroundColor_, *widget_);
     gtk_snapshot_append_color(raw, &color, &area);
   }
   currentSnapshot_ = &snapshot;
@@ -334,6 +334,15 @@ void View::draw(Gtk::Snapshot& snapshot) {
   if (contentWidget_) gtk_widget_snapshot_child(widget_->gobj(), contentWidget_->gobj(), raw);
   for (const auto& subview : subviews_) {
     if (subview->widget_) gtk_widget_snapshot_child(widget_->gobj(), subview->widget_->gobj(), raw);
+  }
+  if (layer_ && layer_->borderWidth() > 0) {
+    GskRoundedRect outline;
+    gsk_rounded_rect_init_from_rect(&outline, &area, float(layer_->cornerRadius()));
+    const float width = float(layer_->borderWidth());
+    const float widths[4] = {width, width, width, width};
+    const GdkRGBA color = resolvedColor(layer_->borderColor(), *widget_);
+    const GdkRGBA colors[4] = {color, color, color, color};
+    gtk_snapshot_append_border(raw, &outline, widths, colors);
   }
   if (clips) gtk_snapshot_pop(raw);
 }

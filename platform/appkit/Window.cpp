@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "KeyTranslation.h"
+#include "ThemeColor.h"
 #include "View.h"
 #include "ViewController.h"
 #include "WindowEdges.h"
@@ -14,7 +15,6 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -41,12 +41,6 @@ struct Window::Internals {
 };
 
 namespace {
-
-std::string colorComponent(double value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
-}
 
 GdkEvent* currentKeyEvent(Gtk::EventControllerKey& controller) {
   return gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller.gobj()));
@@ -172,12 +166,9 @@ void Window::setBackgroundColor(Color color) {
 
 void Window::applyBackground() {
   if (!internals_) return;
-  const Color color = backgroundColor_;
-  const double alpha = opaque_ ? 1.0 : color.alpha;
-  auto byte = [](double component) { return std::to_string(int(std::lround(std::clamp(component, 0.0, 1.0) * 255))); };
-  internals_->background->load_from_data("window { background: rgba(" + byte(color.red) + "," + byte(color.green) +
-                                         "," + byte(color.blue) + "," + colorComponent(alpha) +
-                                         "); box-shadow: none; border: none; }");
+  const double alpha = opaque_ ? 1.0 : backgroundColor_.alpha;
+  internals_->background->load_from_data("window { background: " + cssColor(backgroundColor_, alpha) +
+                                         "; box-shadow: none; border: none; }");
 }
 
 bool Window::isKeyWindow() const { return gtkWindow_ && gtkWindow_->is_active(); }

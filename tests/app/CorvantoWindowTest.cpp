@@ -198,16 +198,27 @@ Geometry windowGeometry(const GuiSession& session, const std::string& window) {
   return session.windowGeometry(window).value_or(Geometry{});
 }
 
+// The window background of GTK's default theme, light and dark.
 const Image::Rgb kWindowBackground{0xfa, 0xfa, 0xfa};
+const Image::Rgb kDarkWindowBackground{0x35, 0x35, 0x35};
+
+int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
 
 // The window as a person sees it: no frame, centred, rounded and see-through at the corners
-// with a compositor; opaque and square without one, never black.
-TEST(CorvantoWindowLook, CornersFollowTheCompositor) {
-  for (const bool composited : {true, false}) {
-    SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositor");
+// with a compositor; opaque and square without one, never black. Its background is the theme's,
+// dark in the dark variant, and a hairline of the text colour marks its edge.
+TEST(CorvantoWindowLook, CornersFollowTheCompositorAndTheBackgroundTheTheme) {
+  const struct {
+    bool composited;
+    bool dark;
+  } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const auto& [composited, dark] : cases) {
+    SCOPED_TRACE(std::string(composited ? "with xcompmgr" : "without a compositor") + (dark ? ", dark" : ", light"));
     GuiSession session({.compositor = composited});
     const Image before = session.screenshot();
-    Shell shell(session, {"--bundle", kScripts + "/keys.js"});
+    std::map<std::string, std::string> theme;
+    if (dark) theme["GTK_THEME"] = "Adwaita:dark";
+    Shell shell(session, {"--bundle", kScripts + "/keys.js"}, theme);
     const std::string window = shell.start("READY headless=false");
     ASSERT_FALSE(window.empty());
     session.xdotool({"mousemove", "0", "0"});
@@ -222,8 +233,9 @@ TEST(CorvantoWindowLook, CornersFollowTheCompositor) {
     EXPECT_NE(extents.out.find("= 0, 0, 0, 0"), std::string::npos) << extents.out;
 
     const Image screen = session.screenshot((session.scratch() / "window.png").string());
+    const Image::Rgb background = dark ? kDarkWindowBackground : kWindowBackground;
     const Image::Rgb middle = screen.pixel(geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
-    EXPECT_TRUE(Image::near(middle, kWindowBackground)) << middle.r << "," << middle.g << "," << middle.b;
+    EXPECT_TRUE(Image::near(middle, background)) << middle.r << "," << middle.g << "," << middle.b;
     // Two points in from each corner: outside a 28-point rounding, inside the window.
     const std::pair<int, int> corners[] = {{geometry.x + 2, geometry.y + 2},
                                            {geometry.x + geometry.width - 3, geometry.y + 2},
@@ -231,14 +243,24 @@ TEST(CorvantoWindowLook, CornersFollowTheCompositor) {
                                            {geometry.x + geometry.width - 3, geometry.y + geometry.height - 3}};
     for (const auto& [x, y] : corners) {
       const Image::Rgb corner = screen.pixel(x, y);
-      const Image::Rgb expected = composited ? before.pixel(x, y) : kWindowBackground;
+      const Image::Rgb expected = composited ? before.pixel(x, y) : background;
       EXPECT_TRUE(Image::near(corner, expected)) << x << "," << y << ": " << corner.r << "," << corner.g << ","
                                                  << corner.b;
+    }
+    // The middle of each edge: darker than the background in light, lighter in dark.
+    const std::pair<int, int> edges[] = {{geometry.x + geometry.width / 2, geometry.y},
+                                         {geometry.x + geometry.width / 2, geometry.y + geometry.height - 1},
+                                         {geometry.x, geometry.y + geometry.height / 2},
+                                         {geometry.x + geometry.width - 1, geometry.y + geometry.height / 2}};
+    for (const auto& [x, y] : edges) {
+      const int contrast = brightness(screen.pixel(x, y)) - brightness(middle);
+      EXPECT_GE(dark ? contrast : -contrast, 12) << "no outline at " << x << "," << y;
     }
     if (::testing::Test::HasFailure()) {
       std::filesystem::copy_file(session.scratch() / "window.png",
                                  std::filesystem::temp_directory_path() /
-                                     (composited ? "corvanto-composited.png" : "corvanto-opaque.png"),
+                                     ("corvanto-" + std::string(composited ? "composited" : "opaque") +
+                                      (dark ? "-dark" : "") + ".png"),
                                  std::filesystem::copy_options::overwrite_existing);
     }
     shell.process().sendSignal(SIGTERM);
