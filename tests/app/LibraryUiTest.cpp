@@ -639,6 +639,7 @@ TEST_F(LibraryUi, ASecondStartShowsTheRunningWindow) {
   const auto second = runProcess({CORVANTO_EXECUTABLE, "--", "--no-announce", "--no-upnp", folder.string()}, environment_, 30s);
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_TRUE(eventually(shown)) << "the running window stays minimised";
+  EXPECT_TRUE(eventually([&] { return session_.xdotool({"getactivewindow"}) == window_; })) << "the focus stays elsewhere";
   stop(std::move(corvanto));
 }
 
@@ -699,8 +700,7 @@ TEST_F(LibraryUi, TheWindowComesAndGoesWhileServingGoesOn) {
 
   startAgain();
   screen("shown-again");
-  // The window manager leaves the focus where it was; a click gives it to the window.
-  click(400, 20);
+  EXPECT_TRUE(eventually([&] { return session_.xdotool({"getactivewindow"}) == window_; })) << "the focus stays elsewhere";
   key("ctrl+q");
   EXPECT_EQ(corvanto->wait(30s).status, 0) << corvanto->err();
 
