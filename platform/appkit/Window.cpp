@@ -223,8 +223,8 @@ bool Window::setFrameUsingName(const std::string& name) {
   if (saved->maximized) gtkWindow_->maximize();
   internals_->centerWhenMapped = false;
   // A place on a monitor that is gone gives way to the middle of the one there is.
-  if (topEdgeWithinWorkArea(saved->x, saved->y, width)) {
-    internals_->placeWhenMapped = std::make_pair(saved->x, saved->y);
+  if (const auto place = placeWithinWorkArea(saved->x, saved->y, width, height)) {
+    internals_->placeWhenMapped = *place;
   } else {
     internals_->centerWhenMapped = true;
   }

@@ -66,21 +66,23 @@ std::optional<std::pair<int, int>> positionOnScreen(Gtk::Window& window) {
   return std::make_pair(x / scale, y / scale);
 }
 
-bool topEdgeWithinWorkArea(int x, int y, int width) {
+std::optional<std::pair<int, int>> placeWithinWorkArea(int x, int y, int width, int height) {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
   GListModel* monitors = gdk_display_get_monitors(display);
   for (guint index = 0; index < g_list_model_get_n_items(monitors); ++index) {
     auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, index));
     const auto area = workAreaOf(monitor);
     g_object_unref(monitor);
-    // The middle of the top edge, where the header is.
     const int middle = x + width / 2;
-    if (area && middle >= area->x && middle < area->x + area->width && y >= area->y && y < area->y + area->height) {
-      return true;
+    if (!area || middle < area->x || middle >= area->x + area->width || y < area->y || y >= area->y + area->height) {
+      continue;
     }
+    // A window larger than the area keeps its top left corner in it.
+    return std::make_pair(std::max(area->x, std::min(x, area->x + area->width - width)),
+                          std::max(area->y, std::min(y, area->y + area->height - height)));
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace corvanto::appkit

@@ -27,8 +27,10 @@ std::optional<std::pair<int, int>> positionOnScreen(Gtk::Window& window);
 // Asks the window manager to move the mapped window there (application pixels).
 void requestPlacementAt(Gtk::Window& window, int x, int y);
 
-// Whether a window there, of that size, shows its top edge (where it is dragged from) within the
-// work area of a monitor: a monitor unplugged since would leave it out of reach.
-bool topEdgeWithinWorkArea(int x, int y, int width);
+// Where a window kept there, of that size, goes now: moved as little as it takes to lie within
+// the work area of the monitor that holds the middle of its top edge (where it is dragged from),
+// since the screen may have shrunk or its scale grown since. None when no monitor holds that
+// point (a monitor unplugged since), or elsewhere than X11.
+std::optional<std::pair<int, int>> placeWithinWorkArea(int x, int y, int width, int height);
 
 }  // namespace corvanto::appkit
