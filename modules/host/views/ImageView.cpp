@@ -14,7 +14,7 @@ ImageView::ImageView(ViewServices& host, int tag)
       picture_(frame_.picture()) {
   picture_.set_can_shrink(true);
   picture_.set_content_fit(Gtk::ContentFit::CONTAIN);
-  frame_.allocated = [this] { sharpenWhenGrown(); };
+  frame_.allocated = [this] { sharpenWhenLaidOut(); };
 }
 
 ImageView::~ImageView() {
@@ -51,7 +51,9 @@ void ImageView::show(const std::string& src) {
   image_ = {};
   reported_ = false;
   picture_.set_paintable({});
-  request();
+  // Decoded for a box it does not fill yet, a cover picture would be decoded again once laid
+  // out: its first allocation asks instead.
+  if (boxKnown()) request();
 }
 
 void ImageView::request() {
@@ -75,7 +77,7 @@ void ImageView::shown(const ImageLoader::Image& image, const std::string& error)
   picture_.set_paintable(image.texture);
   if (first && hasHandler("onLoad")) emit("onLoad", Value{{"width", image.width}, {"height", image.height}});
   // A request shared with a smaller view, or a view grown while it was decoding.
-  sharpenWhenGrown();
+  sharpenWhenLaidOut();
 }
 
 ImageBox ImageView::box() const {
@@ -91,14 +93,22 @@ ImageBox ImageView::box() const {
   return {std::max(0, width) * scale, std::max(0, height) * scale, frame_.cover};
 }
 
+bool ImageView::boxKnown() const {
+  int width = 0, height = 0;
+  frame_.get_size_request(width, height);
+  return !frame_.cover || frame_.get_width() > 0 || width > 0;
+}
+
 // Not within the allocation itself: a new texture asks for a new layout.
-void ImageView::sharpenWhenGrown() {
-  if (!frame_.cover || ticket_ != 0 || sharpen_.connected() || !blurred()) return;
+void ImageView::sharpenWhenLaidOut() {
+  if (!frame_.cover || ticket_ != 0 || sharpen_.connected() || !(awaitingBox() || blurred())) return;
   sharpen_ = Glib::signal_idle().connect([this] {
-    if (ticket_ == 0 && blurred()) request();
+    if (ticket_ == 0 && (awaitingBox() || blurred())) request();
     return false;
   });
 }
+
+bool ImageView::awaitingBox() const { return !src_.empty() && !image_.texture && !reported_ && boxKnown(); }
 
 bool ImageView::blurred() const {
   return image_.texture && !sharpIn(box(), image_.width, image_.height, image_.texture->get_width());
