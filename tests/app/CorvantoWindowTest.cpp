@@ -270,56 +270,31 @@ TEST(CorvantoWindowLook, CornersFollowTheCompositorAndTheBackgroundTheTheme) {
   }
 }
 
-// On any screen and at any scale the window opens whole, in the middle of the screen: X counts
-// in device pixels, GTK in application pixels (half as many at a scale of 2).
-TEST(CorvantoWindowLook, OpensInTheMiddleOfTheScreenAndWithinItAtEveryScale) {
-  struct Case {
-    int screenWidth, screenHeight;
-    const char* scale;
-    Geometry expected;
-  };
-  for (const Case& each : {Case{2560, 1600, "2", {180, 80, 2200, 1440}},
-                           Case{1600, 1000, "2", {0, 0, 1600, 1000}},
-                           Case{1024, 600, "1", {0, 0, 1024, 600}}}) {
-    SCOPED_TRACE(std::to_string(each.screenWidth) + "x" + std::to_string(each.screenHeight) + " at scale " + each.scale);
-    GuiSession session({.width = each.screenWidth, .height = each.screenHeight});
-    Shell shell(session, {"--bundle", kScripts + "/keys.js"}, {{"GDK_SCALE", each.scale}});
-    const std::string window = shell.start("READY headless=false");
-    ASSERT_FALSE(window.empty());
-    Geometry geometry;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      geometry = windowGeometry(session, window);
-      if (geometry.x == each.expected.x && geometry.y == each.expected.y && geometry.width == each.expected.width &&
-          geometry.height == each.expected.height) {
-        break;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(std::vector<int>({geometry.x, geometry.y, geometry.width, geometry.height}),
-              std::vector<int>({each.expected.x, each.expected.y, each.expected.width, each.expected.height}));
-    shell.process().sendSignal(SIGTERM);
-    EXPECT_EQ(shell.process().wait(20s).status, 0);
-  }
-}
-
-// A place kept from an earlier run opens again as it was where it still fits, and moves as little
-// as it takes to lie on the screen where the screen has shrunk or its scale grown since.
-TEST(CorvantoWindowLook, AKeptPlaceOpensWithinTheScreen) {
+// On any screen and at any scale the window opens whole: in the middle of the screen, or where
+// it was kept, moved as little as it takes to lie on the screen where the screen has shrunk or
+// its scale grown since. X counts in device pixels, GTK in application pixels (half as many at a
+// scale of 2).
+TEST(CorvantoWindowLook, OpensWithinTheScreenAtEveryScale) {
   struct Case {
     int screenWidth, screenHeight;
     const char* scale;
     const char* kept;
     Geometry expected;
   };
-  for (const Case& each : {Case{1280, 800, "1", R"({"x":100,"y":50,"width":700,"height":500})", {100, 50, 700, 500}},
+  for (const Case& each : {Case{2560, 1600, "2", nullptr, {180, 80, 2200, 1440}},
+                           Case{1600, 1000, "2", nullptr, {0, 0, 1600, 1000}},
+                           Case{1024, 600, "1", nullptr, {0, 0, 1024, 600}},
+                           Case{1280, 800, "1", R"({"x":100,"y":50,"width":700,"height":500})", {100, 50, 700, 500}},
                            Case{1600, 1000, "2", R"({"x":250,"y":140,"width":1100,"height":720})", {0, 0, 1600, 1000}},
                            Case{2560, 1600, "2", R"({"x":900,"y":500,"width":700,"height":500})", {1160, 600, 1400, 1000}}}) {
-    SCOPED_TRACE(std::string(each.kept) + " on " + std::to_string(each.screenWidth) + "x" +
-                 std::to_string(each.screenHeight) + " at scale " + each.scale);
+    SCOPED_TRACE(std::to_string(each.screenWidth) + "x" + std::to_string(each.screenHeight) + " at scale " + each.scale +
+                 (each.kept ? std::string(", kept ") + each.kept : std::string()));
     GuiSession session({.width = each.screenWidth, .height = each.screenHeight});
-    const std::filesystem::path storage = std::filesystem::path(session.environment().at("XDG_DATA_HOME")) / "com.kesti.corvanto";
-    std::filesystem::create_directories(storage);
-    std::ofstream(storage / "window-library.json") << each.kept;
+    if (each.kept) {
+      const auto storage = std::filesystem::path(session.environment().at("XDG_DATA_HOME")) / "com.kesti.corvanto";
+      std::filesystem::create_directories(storage);
+      std::ofstream(storage / "window-library.json") << each.kept;
+    }
     Shell shell(session, {"--bundle", kScripts + "/keys.js"}, {{"GDK_SCALE", each.scale}});
     const std::string window = shell.start("READY headless=false");
     ASSERT_FALSE(window.empty());
