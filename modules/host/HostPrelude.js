@@ -200,11 +200,12 @@
   global.clearInterval = stopTimer;
 
   return {
-    settle(id, resolved, payloadText) {
+    // `asIs`: the payload is the resolved string itself, not JSON text.
+    settle(id, resolved, payloadText, asIs) {
       const entry = pending.get(id);
       if (!entry) return;
       pending.delete(id);
-      const payload = JSON.parse(payloadText);
+      const payload = asIs ? payloadText : JSON.parse(payloadText);
       if (resolved) {
         entry.resolve(payload);
         return;

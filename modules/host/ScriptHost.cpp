@@ -4,6 +4,7 @@
 #include "JsValue.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/ScriptPath.h"
 #include "platform/foundation/Url.h"
 
 #include <unistd.h>
@@ -35,6 +36,23 @@ struct HookArguments {
   int tag(size_t index) const { return static_cast<int>(number(index)); }
   Value json(size_t index) const { return Value::parse(text(index), nullptr, false); }
 };
+
+// Whether JavaScriptCore reads the text as the same string JSON would give: UTF-8 without NUL,
+// which its C string would end at.
+bool passesAsIs(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == 0) return false;
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = foundation::utf8SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
 
 ScriptViews::Result answer(const std::optional<std::string>& refusal) {
   if (refusal) return *refusal;
@@ -356,8 +374,13 @@ std::optional<std::string> ScriptHost::evaluate(const std::string& source, const
 
 void ScriptHost::settle(int id, const Settlement& settlement) {
   if (const auto* value = std::get_if<Value>(&settlement)) {
-    callPrelude(settleFunction_, {JSValueMakeNumber(context_, id), JSValueMakeBoolean(context_, true),
-                                  makeString(context_, jsonText(*value))});
+    // A string (a stored item of megabytes) goes as it is: as JSON it would be escaped here and
+    // parsed again there.
+    const bool asIs = value->is_string() && passesAsIs(value->get_ref<const std::string&>());
+    callPrelude(settleFunction_,
+                {JSValueMakeNumber(context_, id), JSValueMakeBoolean(context_, true),
+                 makeString(context_, asIs ? value->get_ref<const std::string&>() : jsonText(*value)),
+                 JSValueMakeBoolean(context_, asIs)});
     return;
   }
   const auto& rejection = std::get<Rejection>(settlement);

@@ -4,6 +4,8 @@
 #include "platform/dispatch/After.h"
 
 #include <atomic>
+#include <map>
+#include <string>
 
 namespace corvanto::host {
 
@@ -26,6 +28,19 @@ class HostProbe final : public Module {
         asyncMethod("echoArray", {{"value", ArgumentKind::Array, true}}, echo),
         asyncMethod("echoObject", {{"value", ArgumentKind::Object}}, echo),
         asyncMethod("resolveNull", {}, [](const Arguments&, Promise promise) { promise.resolve(Value()); }),
+        // Strings that reach the script as they are, and those that must go as JSON text.
+        asyncMethod("resolveText", {{"kind", ArgumentKind::String, true}},
+                    [](const Arguments& arguments, Promise promise) {
+                      const std::map<std::string, std::string> texts = {
+                          {"json", R"({"a":[1],"b":"\u0041"})"},
+                          {"unicode", "Café ✓ 😀"},
+                          {"nul", std::string("a\0b", 3)},
+                          {"invalid", "a\xff\xc3" "b"},
+                          {"surrogate", "a\xed\xa0\x80" "b"},
+                          {"empty", ""},
+                      };
+                      promise.resolve(texts.at(arguments[0].get<std::string>()));
+                    }),
         asyncMethod("rejectWith",
                     {{"code", ArgumentKind::String, true},
                      {"message", ArgumentKind::String},

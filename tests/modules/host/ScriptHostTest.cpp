@@ -51,6 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
     ScriptHost, ScriptOutput,
     ::testing::Values(
         ScriptCase{"values.js", 0, "[\"text\",2.5,false,[1,\"two\",null],{\"a\":{\"b\":[1]}},null,null,\"first\",20]\n"},
+        // A string goes as it is unless JSON text alone keeps it whole: NUL, bytes that are not UTF-8.
+        ScriptCase{"texts.js", 0,
+                   "[\"json\",\"string\",22,\"{\\\"a\\\":[1],\\\"b\\\":\\\"\\\\u0041\\\"}\"]\n"
+                   "[\"unicode\",\"string\",9,\"Café ✓ 😀\"]\n"
+                   "[\"nul\",\"string\",3,\"a\\u0000b\"]\n"
+                   "[\"invalid\",\"string\",4,\"a\uFFFD\uFFFDb\"]\n"
+                   "[\"surrogate\",\"string\",5,\"a\uFFFD\uFFFD\uFFFDb\"]\n"
+                   "[\"empty\",\"string\",0,\"\"]\n"},
         ScriptCase{"rejections.js", 0,
                    "[true,\"-40\",\"Start TCP Server Faild\",\"com.kesti.corvanto.test\",-40]\n"
                    "[true,\"KestiHttpServer run command /usr/sbin/lsof failed\",\"\",\"no domain\",\"no errorCode\"]\n"},
