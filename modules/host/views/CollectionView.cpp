@@ -39,6 +39,9 @@ CollectionView::CollectionView(ViewServices& host, int tag)
     item->unset_child();
     this->host().dropCell(*cell);
   });
+  // Until the width is known, one column: GTK makes cells for its column limit times a screenful
+  // of rows, and a count set before the first allocation would get its default of seven.
+  grid_.set_max_columns(1);
   grid_.set_model(Gtk::NoSelection::create(items_));
   grid_.set_factory(factory_);
   scrolled_.widthChanged = [this](int width) { fitColumns(width); };
