@@ -79,14 +79,15 @@ class LibraryService extends Emitter {
   // A change is said (`told`) once the first scan has ended.
   publish(record, told = this.scanned) {
     this.cancelPublishing();
-    const text = JSON.stringify(record);
+    // Made into text once: compared with the last one, and handed to both servers.
+    const argument = host.argumentText(record);
     // TVs see the folders themselves: a folder added with no video yet changes what they see.
     const folders = JSON.stringify(this.settings.folders);
-    if (text !== this.publishedText || folders !== this.publishedFolders) {
-      this.publishedText = text;
+    if (argument.text !== this.publishedText || folders !== this.publishedFolders) {
+      this.publishedText = argument.text;
       this.publishedFolders = folders;
       this.publishedAt = Date.now();
-      this.loading = loadRecord(record, this.settings.folders).then(() => {
+      this.loading = loadRecord(argument, this.settings.folders).then(() => {
         this.served = record.items.length;
         if (told) Log.info('Library changed: serving ' + record.items.length + ' videos');
         this.emit('server');
@@ -153,11 +154,12 @@ class LibraryService extends Emitter {
       // Counted before the wait: the server loads this record at once, and a scan ending
       // meanwhile loads a newer one after it.
       this.served = record.items.length;
-      this.publishedText = JSON.stringify(record);
+      const argument = host.argumentText(record);
+      this.publishedText = argument.text;
       this.publishedFolders = JSON.stringify(this.settings.folders);
       this.publishedAt = Date.now();
       // TVs may find the library while the media server settles: it listens from the bind on.
-      this.port = await startServer(record, this.settings.folders, this.settings.port, (port) => this.applyTvSharing(port));
+      this.port = await startServer(argument, this.settings.folders, this.settings.port, (port) => this.applyTvSharing(port));
       this.serverError = null;
     } catch (error) {
       this.port = null;

@@ -5,7 +5,8 @@ const FIRST_PORT = 8090;
 const PORTS_TO_TRY = 100;
 const SUBTITLE_FORMATS = ['srt', 'ass', 'ssa', 'vtt', 'sub', 'smi'];
 
-// The two servers load it each on a queue of their own, side by side.
+// The two servers load it each on a queue of their own, side by side; `record` is the record
+// as host.argumentText made it, made into text once for both.
 async function loadRecord(record, folders) {
   await Promise.all([
     host.modules.KestiHttpServer.loadTCPServerVideoListInfo(record),

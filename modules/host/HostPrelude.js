@@ -33,7 +33,19 @@
   const timers = new Map();
   let nextTimerId = 1;
 
-  const toArgumentText = (args) => JSON.stringify(args, (_, v) => (v === undefined ? null : v));
+  const serialise = (value) => JSON.stringify(value, (_, v) => (v === undefined ? null : v));
+  // A value made into argument text once, for several calls (a record of thousands of videos for
+  // two servers); host.argumentText(value) makes one, and its `text` is that text.
+  class ArgumentText {
+    constructor(value) {
+      this.text = serialise(value) ?? 'null';
+      Object.freeze(this);
+    }
+  }
+  const toArgumentText = (args) => {
+    if (!args.some((arg) => arg instanceof ArgumentText)) return serialise(args);
+    return '[' + args.map((arg) => (arg instanceof ArgumentText ? arg.text : serialise(arg) ?? 'null')).join(',') + ']';
+  };
 
   function makeModule(description) {
     const module = {};
@@ -174,6 +186,7 @@
     ui,
     modules: Object.freeze(modules),
     addListener,
+    argumentText: (value) => new ArgumentText(value),
     argv: Object.freeze(JSON.parse(native.argv())),
     headless: native.headless(),
     // Whether standard output and error are terminals, for progress that rewrites its line.

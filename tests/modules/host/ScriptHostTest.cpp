@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "[\"invalid\",\"string\",4,\"a\uFFFD\uFFFDb\"]\n"
                    "[\"surrogate\",\"string\",5,\"a\uFFFD\uFFFD\uFFFDb\"]\n"
                    "[\"empty\",\"string\",0,\"\"]\n"},
+        ScriptCase{"argumentText.js", 0,
+                   "{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"}\n"
+                   "[{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"},{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"}]\n"
+                   "5 {\"keys\":1,\"echo\":{\"x\":[true]}}\n"
+                   "true HostProbe.echoArray: argument 0 (value) must be a non-null array, got object\n"},
         ScriptCase{"rejections.js", 0,
                    "[true,\"-40\",\"Start TCP Server Faild\",\"com.kesti.corvanto.test\",-40]\n"
                    "[true,\"KestiHttpServer run command /usr/sbin/lsof failed\",\"\",\"no domain\",\"no errorCode\"]\n"},
