@@ -20,10 +20,20 @@
 // rejection that nobody handles.
 extern "C" void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef context, JSObjectRef function,
                                                              JSValueRef* exception);
+// Exported beside it: a full collection now. JSGarbageCollect only hints, and the engine
+// collects when the script allocates again, which an idle window does not.
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
 
 namespace corvanto::host {
 
 namespace {
+
+// Text of this size across the bridge (a library of thousands read, scanned and published) leaves
+// garbage that the engine keeps until the script allocates again: tens of MB in a window that
+// then waits for the person. A full collection a moment after such traffic returns it; the delay
+// lets the burst of settlements that carried it end first.
+constexpr std::size_t kCollectAfterBytes = 8 << 20;
+constexpr std::chrono::milliseconds kCollectionDelay{250};
 
 // A hook's arguments, read by position as the prelude passes them; a missing one reads empty.
 struct HookArguments {
@@ -108,12 +118,17 @@ struct ScriptHost::Callbacks {
   static JSValueRef callSync(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                              const JSValueRef arguments[], JSValueRef* exception) {
     const HookArguments read{context, count, arguments};
-    auto result = hostOf(context).bridge_.invokeSync(read.text(0), read.text(1), parseArguments(read.text(2)));
+    ScriptHost& host = hostOf(context);
+    const std::string argumentsText = read.text(2);
+    host.countTraffic(argumentsText.size());
+    auto result = host.bridge_.invokeSync(read.text(0), read.text(1), parseArguments(argumentsText));
     if (const auto* refusal = std::get_if<std::string>(&result)) {
       *exception = makeTypeError(context, *refusal);
       return JSValueMakeUndefined(context);
     }
-    return makeString(context, jsonText(std::get<Value>(result)));
+    const std::string answer = jsonText(std::get<Value>(result));
+    host.countTraffic(answer.size());
+    return makeString(context, answer);
   }
 
   static JSValueRef callAsync(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
@@ -122,8 +137,10 @@ struct ScriptHost::Callbacks {
     ScriptHost& host = hostOf(context);
     const int id = host.nextCallId_++;
     std::weak_ptr<ScriptHost*> weak = host.self_;
+    std::string argumentsText = read.text(2);
+    host.countTraffic(argumentsText.size());
     auto refusal = host.bridge_.invokeAsyncWithJson(
-        read.text(0), read.text(1), read.text(2), [weak, id](Settlement settlement) {
+        read.text(0), read.text(1), std::move(argumentsText), [weak, id](Settlement settlement) {
           dispatch::mainQueue().async([weak, id, settlement = std::move(settlement)] {
             if (auto self = weak.lock()) (*self)->settle(id, settlement);
           });
@@ -266,6 +283,7 @@ ScriptHost::ScriptHost(Bridge& bridge, Options options)
 ScriptHost::~ScriptHost() {
   bridge_.setEventHandler(nullptr);
   timers_.clear();
+  collection_.cancel();
   if (options_.views) options_.views->setEventSink(nullptr);
   for (JSObjectRef function :
        {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_, viewEventFunction_}) {
@@ -377,10 +395,11 @@ void ScriptHost::settle(int id, const Settlement& settlement) {
     // A string (a stored item of megabytes) goes as it is: as JSON it would be escaped here and
     // parsed again there.
     const bool asIs = value->is_string() && passesAsIs(value->get_ref<const std::string&>());
-    callPrelude(settleFunction_,
-                {JSValueMakeNumber(context_, id), JSValueMakeBoolean(context_, true),
-                 makeString(context_, asIs ? value->get_ref<const std::string&>() : jsonText(*value)),
-                 JSValueMakeBoolean(context_, asIs)});
+    const std::string text = asIs ? std::string() : jsonText(*value);
+    const std::string& payload = asIs ? value->get_ref<const std::string&>() : text;
+    countTraffic(payload.size());
+    callPrelude(settleFunction_, {JSValueMakeNumber(context_, id), JSValueMakeBoolean(context_, true),
+                                  makeString(context_, payload), JSValueMakeBoolean(context_, asIs)});
     return;
   }
   const auto& rejection = std::get<Rejection>(settlement);
@@ -394,8 +413,21 @@ void ScriptHost::settle(int id, const Settlement& settlement) {
 }
 
 void ScriptHost::dispatchEvent(const std::string& module, const std::string& event, const Value& body) {
+  const std::string text = jsonText(body);
+  countTraffic(text.size());
   callPrelude(dispatchEventFunction_,
-              {makeString(context_, module), makeString(context_, event), makeString(context_, jsonText(body))});
+              {makeString(context_, module), makeString(context_, event), makeString(context_, text)});
+}
+
+void ScriptHost::countTraffic(std::size_t bytes) {
+  trafficSinceCollection_ += bytes;
+  if (trafficSinceCollection_ < kCollectAfterBytes || collection_.pending()) return;
+  collection_ = dispatch::MainTimer(kCollectionDelay, [this] { collectGarbage(); });
+}
+
+void ScriptHost::collectGarbage() {
+  trafficSinceCollection_ = 0;
+  JSSynchronousGarbageCollectForDebugging(context_);
 }
 
 void ScriptHost::dispatchViewEvent(int tag, const std::string& event, const Value& body) {

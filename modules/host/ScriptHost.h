@@ -59,6 +59,9 @@ class ScriptHost {
   void callPrelude(JSObjectRef function, std::initializer_list<JSValueRef> arguments);
   void reportUncaught(JSValueRef exception);
   std::string describe(JSValueRef value);
+  // Counts the text that crossed to or from the script; enough of it arms a collection.
+  void countTraffic(std::size_t bytes);
+  void collectGarbage();
 
   Bridge& bridge_;
   Options options_;
@@ -70,6 +73,8 @@ class ScriptHost {
   JSObjectRef viewEventFunction_ = nullptr;
   int nextCallId_ = 1;
   std::map<int, dispatch::MainTimer> timers_;
+  std::size_t trafficSinceCollection_ = 0;
+  dispatch::MainTimer collection_;
   // Tasks posted to the main queue hold a weak reference: one that runs after the host is
   // gone finds it expired.
   std::shared_ptr<ScriptHost*> self_;

@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "[{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"},{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"}]\n"
                    "5 {\"keys\":1,\"echo\":{\"x\":[true]}}\n"
                    "true HostProbe.echoArray: argument 0 (value) must be a non-null array, got object\n"},
+        ScriptCase{"collection.js", 0, "collected\n"},
         ScriptCase{"rejections.js", 0,
                    "[true,\"-40\",\"Start TCP Server Faild\",\"com.kesti.corvanto.test\",-40]\n"
                    "[true,\"KestiHttpServer run command /usr/sbin/lsof failed\",\"\",\"no domain\",\"no errorCode\"]\n"},
