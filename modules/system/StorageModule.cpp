@@ -1,5 +1,7 @@
 #include "StorageModule.h"
 
+#include "StringObject.h"
+
 #include "modules/host/ModuleRegistry.h"
 
 #include "platform/foundation/Bundle.h"
@@ -75,6 +77,10 @@ void StorageModule::load() {
            "Corvanto cannot read its stored state " + filePath_ + " (" + error.message() +
                "), so it started without your settings and library and leaves the file as it is. "
                "Nothing you change is kept until the file can be read and Corvanto starts again.");
+    return;
+  }
+  if (auto items = readStringObject(*text)) {
+    items_ = std::move(*items);
     return;
   }
   const Value parsed = Value::parse(*text, nullptr, false);
