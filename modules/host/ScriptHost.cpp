@@ -4,6 +4,7 @@
 #include "JsValue.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/ScriptPath.h"
 #include "platform/foundation/Url.h"
 
@@ -29,9 +30,9 @@ namespace corvanto::host {
 namespace {
 
 // Text of this size across the bridge (a library of thousands read, scanned and published) leaves
-// garbage that the engine keeps until the script allocates again: tens of MB in a window that
-// then waits for the person. A full collection a moment after such traffic returns it; the delay
-// lets the burst of settlements that carried it end first.
+// garbage that the engine keeps until the script allocates again, and free pages in the heaps of
+// the threads that parsed it: tens of MB each in a window that then waits for the person. A
+// collection and a trim once such traffic has calmed for a moment give them back.
 constexpr std::size_t kCollectAfterBytes = 8 << 20;
 constexpr std::chrono::milliseconds kCollectionDelay{250};
 
@@ -421,13 +422,23 @@ void ScriptHost::dispatchEvent(const std::string& module, const std::string& eve
 
 void ScriptHost::countTraffic(std::size_t bytes) {
   trafficSinceCollection_ += bytes;
-  if (trafficSinceCollection_ < kCollectAfterBytes || collection_.pending()) return;
-  collection_ = dispatch::MainTimer(kCollectionDelay, [this] { collectGarbage(); });
+  lastTraffic_ = std::chrono::steady_clock::now();
+  if (trafficSinceCollection_ >= kCollectAfterBytes && !collection_.pending()) armCollection(kCollectionDelay);
+}
+
+// Waits until nothing crossed for the whole delay: the collection comes once the burst is over.
+void ScriptHost::armCollection(std::chrono::milliseconds delay) {
+  collection_ = dispatch::MainTimer(delay, [this] {
+    const auto calm = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastTraffic_);
+    if (calm < kCollectionDelay) armCollection(kCollectionDelay - calm);
+    else collectGarbage();
+  });
 }
 
 void ScriptHost::collectGarbage() {
   trafficSinceCollection_ = 0;
   JSSynchronousGarbageCollectForDebugging(context_);
+  foundation::returnFreedMemory();
 }
 
 void ScriptHost::dispatchViewEvent(int tag, const std::string& event, const Value& body) {

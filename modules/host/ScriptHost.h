@@ -5,6 +5,7 @@
 
 #include "platform/dispatch/MainTimer.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +62,7 @@ class ScriptHost {
   std::string describe(JSValueRef value);
   // Counts the text that crossed to or from the script; enough of it arms a collection.
   void countTraffic(std::size_t bytes);
+  void armCollection(std::chrono::milliseconds delay);
   void collectGarbage();
 
   Bridge& bridge_;
@@ -74,6 +76,7 @@ class ScriptHost {
   int nextCallId_ = 1;
   std::map<int, dispatch::MainTimer> timers_;
   std::size_t trafficSinceCollection_ = 0;
+  std::chrono::steady_clock::time_point lastTraffic_;
   dispatch::MainTimer collection_;
   // Tasks posted to the main queue hold a weak reference: one that runs after the host is
   // gone finds it expired.

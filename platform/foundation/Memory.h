@@ -8,4 +8,8 @@ namespace corvanto::foundation {
 // process entry, before any thread starts.
 void returnFreedMemoryPromptly();
 
+// Gives the free pages of every heap back to the system, the threads' heaps too, which keep what
+// their large blocks left between the ones still in use. For a moment of calm after large work.
+void returnFreedMemory();
+
 }  // namespace corvanto::foundation
