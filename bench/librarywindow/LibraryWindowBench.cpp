@@ -9,10 +9,15 @@
 //     frame;
 //   - resident memory once the window has settled (it stopped drawing and the app stopped working);
 //   - with 10,000 videos, one key typed into the library (it goes to the search field), from the
-//     key press reaching X to the first frame that shows the filtered grid: the first whose pixels
-//     are as good as those of the window settled after the key.
+//     key press reaching X to the first frame that shows the filtered grid: the first whose grid
+//     (the screen from the first row of thumbnails down) is as good as that of the window settled
+//     after the key; and to the first frame whose whole window is, the search field's own focus
+//     transition included;
+//   - with 10,000 videos and the search cleared again, resident memory after paging through the
+//     whole grid (Page Down, a key a frame) to its last card, and again after paging back up to
+//     its first: the decoded thumbnails are bounded, so the second pass should not add to the first.
 // Prints medians of 5 runs, the ratios to the empty library and the goals. With --pictures, the
-// screens it decided on (thumbnails shown; before the key, filtered grid drawn, settled) are
+// screens it decided on (thumbnails shown; before the key, filtered grid drawn, window drawn, settled) are
 // written there as PPM images (and the settled empty window), the last run's overwriting the
 // earlier ones.
 #include "BusyCheck.h"
@@ -22,11 +27,17 @@
 #include "ScreenGrab.h"
 #include "tests/support/GuiSession.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/TempDirectory.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -61,11 +72,34 @@ constexpr auto kQuiet = 1000ms;
 // A frame shows the filtered grid when it differs from the settled picture by at most this
 // share of what the key changed: a blinking caret or a fading scrollbar may still differ.
 constexpr long kSettledShare = 10;
+// A row of the screen holds thumbnails when it shows this many pixels of each of four hues.
+constexpr long kColourBarPixels = 20;
+// The keys of one step of a pass, about one a frame, so that no row of the grid is skipped; and
+// the steps a pass may take: well past the 10,000 cards at a screen of cards a key. The wheel
+// would not do: GTK speeds a long turn up until it leaps over thousands of rows.
+constexpr int kPageKeys = 20;
+constexpr int kPageKeyDelayMs = 20;
+constexpr int kMostPageSteps = 200;
 
-// From the key press reaching X: to the first frame drawn after it, and to the filtered grid.
+// From the key press reaching X: to the first frame drawn after it, to the filtered grid, and to
+// the whole window as it settles.
 struct Filtering {
   double firstFrameMs = 0;
   double drawnMs = 0;
+  double windowMs = 0;
+};
+
+// Resident memory after paging through the whole grid down once, and back up.
+struct Scrolling {
+  double onceMb = 0;
+  double twiceMb = 0;
+};
+
+// What the grid shows, as the app describes it: its item count and the indices of its cells.
+struct GridCells {
+  long count = 0;
+  long first = -1;
+  long last = -1;
 };
 
 struct Sample {
@@ -73,6 +107,7 @@ struct Sample {
   double shownMs = 0;
   double residentMb = 0;
   std::optional<Filtering> filter;
+  std::optional<Scrolling> scrolling;
 };
 
 struct Rectangle {
@@ -135,7 +170,8 @@ class Bench {
     return sample;
   }
 
-  Sample measureLibrary() {
+  // `scroll`: also pages through the whole grid after the key, for memory.
+  Sample measureLibrary(bool scroll) {
     const fs::path run = fs::path(session_.scratch()) / "run";
     fs::remove_all(run);
     library_.copyDataTo(run / "data");
@@ -144,6 +180,7 @@ class Bench {
 
     watch_.restart();
     const auto exec = WallClock::now();
+    environment["CORVANTO_VIEW_TREE"] = (run / "views.json").string();
     MeasuredProgram app(run / "logs", {corvanto_, "--", "--no-announce", "--no-upnp", library_.videos().string()}, environment);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     std::optional<WallClock::time_point> first, shown;
@@ -166,12 +203,14 @@ class Bench {
     settle(app);
     sample.residentMb = residentMb(app.pid());
     sample.filter = measureFilter(app, environment);
+    if (sample.filter && scroll) sample.scrolling = measureScrolling(app, run / "views.json");
     app.stop();
     return sample;
   }
 
-  // Why the last run measured no filtering.
+  // Why the last run measured no filtering, or no scrolling.
   const std::string& unfilteredReason() const { return unfilteredReason_; }
+  const std::string& unscrolledReason() const { return unscrolledReason_; }
 
  private:
   // Waits for the window to stop drawing and the app to stop working (a rescan after the cached
@@ -264,13 +303,116 @@ class Bench {
     }
     keep(before, "filter-before");
     keep(settled, "filter-settled");
+    const auto top = thumbnailsTop(settled);
+    if (!top) {
+      unfilteredReason_ = "the settled window shows no thumbnails";
+      return std::nullopt;
+    }
+    const Picture settledGrid = settled.rows(*top, settled.height);
+    const long gridChanged = before.rows(*top, before.height).differingPixels(settledGrid);
+    if (gridChanged == 0) {
+      unfilteredReason_ = "the key left the grid as it was";
+      return std::nullopt;
+    }
+    std::optional<WallClock::time_point> gridDrawn, windowDrawn;
     for (const auto& [when, picture] : pictures) {
-      if (picture.differingPixels(settled) * kSettledShare <= changed) {
+      if (!gridDrawn && picture.rows(*top, picture.height).differingPixels(settledGrid) * kSettledShare <= gridChanged) {
+        gridDrawn = when;
         keep(picture, "filter-drawn");
-        return Filtering{ms(pictures.front().first - *key), ms(when - *key)};
+      }
+      if (!windowDrawn && picture.differingPixels(settled) * kSettledShare <= changed) {
+        windowDrawn = when;
+        keep(picture, "filter-window");
       }
     }
+    if (!gridDrawn || !windowDrawn) return std::nullopt;
+    return Filtering{ms(pictures.front().first - *key), ms(*gridDrawn - *key), ms(*windowDrawn - *key)};
+  }
+
+  // The first row of the screen that shows thumbnails' colour bars: where the grid's cards begin.
+  static std::optional<int> thumbnailsTop(const Picture& picture) {
+    for (int y = 0; y < picture.height; ++y) {
+      if (picture.rows(y, y + 1).hasColourBars(4, kColourBarPixels)) return y;
+    }
     return std::nullopt;
+  }
+
+  // The grid's count and the indices of its cells, through the app's view-tree hook; nothing
+  // when it does not answer within 10 s.
+  std::optional<GridCells> gridCells(const MeasuredProgram& app, const fs::path& file) const {
+    fs::remove(file);
+    ::kill(app.pid(), SIGUSR2);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(file)) {
+      if (std::chrono::steady_clock::now() > deadline || app.ended()) return std::nullopt;
+      std::this_thread::sleep_for(5ms);
+    }
+    const auto tree = nlohmann::json::parse(corvanto::testing::readFile(file), nullptr, false);
+    std::optional<GridCells> found;
+    const std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& view) {
+      if (!view.is_object() || found) return;
+      if (view.value("kind", "") == "grid") {
+        GridCells cells{view.value("count", 0L)};
+        for (const auto& cell : view.value("cells", nlohmann::json::array())) {
+          const long index = cell.value("index", -1L);
+          cells.first = cells.first < 0 ? index : std::min(cells.first, index);
+          cells.last = std::max(cells.last, index);
+        }
+        found = cells;
+        return;
+      }
+      for (const auto& child : view.value("children", nlohmann::json::array())) walk(child);
+    };
+    walk(tree);
+    return found;
+  }
+
+  // Pages through the grid until its cells reach the end `down` says (the last card, or the
+  // first), then waits for the window to settle. False when the end was not reached within
+  // kMostPageSteps steps.
+  bool pageToEnd(const MeasuredProgram& app, const fs::path& treeFile, bool down) {
+    const std::string key = down ? "Page_Down" : "Page_Up";
+    for (int step = 0; step < kMostPageSteps; ++step) {
+      const auto cells = gridCells(app, treeFile);
+      if (!cells) app.fail("did not describe its views");
+      if (down ? cells->last == cells->count - 1 : cells->first == 0) {
+        settle(app);
+        return true;
+      }
+      xdotool({"key", "--repeat", std::to_string(kPageKeys), "--delay", std::to_string(kPageKeyDelayMs), key});
+    }
+    return false;
+  }
+
+  // Clears the search (the field has the focus after the key) and leaves it with Return, which
+  // gives the grid the keys; waits for the whole library in the grid and pages it down and up.
+  std::optional<Scrolling> measureScrolling(const MeasuredProgram& app, const fs::path& treeFile) {
+    xdotool({"key", "BackSpace", "Return"});
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const auto cells = gridCells(app, treeFile);
+      if (!cells) app.fail("did not describe its views");
+      if (cells->count == PreparedLibrary::kVideos) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        unscrolledReason_ = "clearing the search did not bring the whole library back within 10 s";
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    settle(app);
+    Scrolling scrolling;
+    if (!pageToEnd(app, treeFile, true)) {
+      unscrolledReason_ = "Page Down did not reach the grid's last card";
+      return std::nullopt;
+    }
+    scrolling.onceMb = residentMb(app.pid());
+    if (!pageToEnd(app, treeFile, false)) {
+      unscrolledReason_ = "Page Up did not bring the grid back to its first card";
+      return std::nullopt;
+    }
+    scrolling.twiceMb = residentMb(app.pid());
+    keep(screen_.grab(), "scrolled");
+    return scrolling;
   }
 
   void keep(const Picture& picture, const std::string& name) const {
@@ -284,6 +426,7 @@ class Bench {
   std::string corvanto_;
   PreparedLibrary library_;
   std::string unfilteredReason_;
+  std::string unscrolledReason_;
 };
 
 void printRow(const char* what, double library, double empty, const char* goal) {
@@ -295,17 +438,25 @@ int benchmark(const std::string& corvanto, const fs::path& libraryFolder, const 
   Bench bench(corvanto, libraryFolder, pictures);
   // One warm-up of each, so that both start from a warm page cache.
   bench.measureEmpty();
-  bench.measureLibrary();
-  std::vector<double> firstL, firstE, shownL, shownE, memoryL, memoryE, keyFrame, filter;
+  bench.measureLibrary(false);
+  std::vector<double> firstL, firstE, shownL, shownE, memoryL, memoryE, keyFrame, filter, window, once, twice, flat,
+      grown;
   for (int run = 0; run < kRuns; ++run) {
     const Sample empty = bench.measureEmpty();
-    const Sample library = bench.measureLibrary();
+    const Sample library = bench.measureLibrary(true);
     firstE.push_back(empty.firstFrameMs), firstL.push_back(library.firstFrameMs);
     shownE.push_back(empty.shownMs), shownL.push_back(library.shownMs);
     memoryE.push_back(empty.residentMb), memoryL.push_back(library.residentMb);
     if (library.filter) {
       keyFrame.push_back(library.filter->firstFrameMs);
       filter.push_back(library.filter->drawnMs);
+      window.push_back(library.filter->windowMs);
+    }
+    if (library.scrolling) {
+      once.push_back(library.scrolling->onceMb);
+      twice.push_back(library.scrolling->twiceMb);
+      flat.push_back(library.scrolling->twiceMb / library.scrolling->onceMb);
+      grown.push_back(library.scrolling->twiceMb / library.residentMb);
     }
   }
   std::printf("the window with %s cached videos against an empty library, median of %d runs\n",
@@ -321,15 +472,29 @@ int benchmark(const std::string& corvanto, const fs::path& libraryFolder, const 
     std::printf("%-40s %10.1f\n", "key to first frame after it (ms)", median(keyFrame));
     std::printf("%-40s %10.1f %10s %7s   %s\n", "key to filtered grid drawn (ms)", median(filter), "", "",
                 "at most 100 ms");
+    std::printf("%-40s %10.1f\n", "key to whole window drawn (ms)", median(window));
   } else {
     std::printf("%-40s %10s   (%d of %d runs filtered; %s)\n", "key to filtered grid drawn (ms)", "n/a",
                 int(filter.size()), kRuns, bench.unfilteredReason().c_str());
   }
   std::printf("  key to filtered grid: \"%s\" typed into the library keeps %s of %s titles; measured from the key\n"
-              "  press reaching X to the first frame whose pixels differ from the settled picture by at most\n"
-              "  1/%ld of what the key changed\n",
+              "  press reaching X to the first frame whose grid (the screen from the first row of thumbnails\n"
+              "  down) differs from the settled one by at most 1/%ld of what the key changed there; the whole\n"
+              "  window likewise, with the search field's focus transition\n",
               PreparedLibrary::kSearchKey, grouped(PreparedLibrary::kMatchingTitles).c_str(),
               grouped(PreparedLibrary::kVideos).c_str(), kSettledShare);
+  if (int(flat.size()) == kRuns) {
+    std::printf("%-40s %10.1f\n", "resident memory, scrolled once (MB)", median(once));
+    std::printf("%-40s %10.1f\n", "resident memory, scrolled twice (MB)", median(twice));
+    std::printf("%-40s %10.2f %10s %7s   %s\n", "scrolled twice / scrolled once", median(flat), "", "",
+                "at most 1.10");
+    std::printf("%-40s %10.2f\n", "scrolled twice / library shown", median(grown));
+    std::printf("  scrolled: the search cleared, Page Down through the grid to its last card (once), then\n"
+                "  Page Up back to its first (twice)\n");
+  } else {
+    std::printf("%-40s %10s   (%d of %d runs scrolled; %s)\n", "resident memory, scrolled twice (MB)", "n/a",
+                int(flat.size()), kRuns, bench.unscrolledReason().c_str());
+  }
   return 0;
 }
 

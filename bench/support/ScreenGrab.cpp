@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -15,6 +16,16 @@ namespace {
 int channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
 
 }  // namespace
+
+Picture Picture::rows(int top, int bottom) const {
+  top = std::clamp(top, 0, height);
+  bottom = std::clamp(bottom, top, height);
+  Picture part;
+  part.width = width;
+  part.height = bottom - top;
+  part.pixels.assign(pixels.begin() + std::ptrdiff_t(top) * width, pixels.begin() + std::ptrdiff_t(bottom) * width);
+  return part;
+}
 
 long Picture::differingPixels(const Picture& other, int tolerance) const {
   if (other.width != width || other.height != height) return static_cast<long>(pixels.size());

@@ -16,6 +16,8 @@ struct Picture {
   int height = 0;
   std::vector<std::uint32_t> pixels;
 
+  // The rows from `top` up to `bottom` (excluded), as a picture of their own.
+  Picture rows(int top, int bottom) const;
   // How many pixels differ from `other` (of the same size) by more than `tolerance` in a channel.
   long differingPixels(const Picture& other, int tolerance = 24) const;
   // Whether at least `hues` of the six hue sectors (red, yellow, green, cyan, blue, magenta)
