@@ -29,10 +29,11 @@ namespace corvanto::host {
 
 namespace {
 
-// Text of this size across the bridge (a library of thousands read, scanned and published) leaves
-// garbage that the engine keeps until the script allocates again, and free pages in the heaps of
-// the threads that parsed it: tens of MB each in a window that then waits for the person. A
-// collection and a trim once such traffic has calmed for a moment give them back.
+// Text of this size across the bridge (a library of thousands read, scanned and published, or a
+// grid of thousands scrolled through) leaves garbage that the engine keeps until the script
+// allocates again, and free pages in the heaps of the threads that parsed it: tens of MB each in
+// a window that then waits for the person. A collection and a trim once such traffic has calmed
+// for a moment give them back.
 constexpr std::size_t kCollectAfterBytes = 8 << 20;
 constexpr std::chrono::milliseconds kCollectionDelay{250};
 
@@ -46,6 +47,17 @@ struct HookArguments {
   double number(size_t index) const { return index < count ? JSValueToNumber(context, values[index], nullptr) : 0; }
   int tag(size_t index) const { return static_cast<int>(number(index)); }
   Value json(size_t index) const { return Value::parse(text(index), nullptr, false); }
+  // The characters of the string arguments, as the traffic they make.
+  std::size_t textLength() const {
+    std::size_t length = 0;
+    for (size_t index = 0; index < count; ++index) {
+      if (!JSValueIsString(context, values[index])) continue;
+      JSStringRef string = JSValueToStringCopy(context, values[index], nullptr);
+      length += JSStringGetLength(string);
+      JSStringRelease(string);
+    }
+    return length;
+  }
 };
 
 // Whether JavaScriptCore reads the text as the same string JSON would give: UTF-8 without NUL,
@@ -224,12 +236,16 @@ struct ScriptHost::Callbacks {
     ScriptViews* views = viewsOf(context, exception);
     if (!views) return JSValueMakeUndefined(context);
     const auto* hook = static_cast<const UiHook*>(JSObjectGetPrivate(function));
-    const ScriptViews::Result result = hook->run(*views, HookArguments{context, count, arguments});
+    const HookArguments read{context, count, arguments};
+    const ScriptViews::Result result = hook->run(*views, read);
     if (const auto* refusal = std::get_if<std::string>(&result)) {
       *exception = makeTypeError(context, *refusal);
       return JSValueMakeUndefined(context);
     }
-    return makeString(context, jsonText(std::get<Value>(result)));
+    // Scrolling a large grid binds thousands of cells: as much garbage as a record read.
+    const std::string answer = jsonText(std::get<Value>(result));
+    hostOf(context).countTraffic(read.textLength() + answer.size());
+    return makeString(context, answer);
   }
 
   // Answers the id of the call that the choice settles.
@@ -442,8 +458,9 @@ void ScriptHost::collectGarbage() {
 }
 
 void ScriptHost::dispatchViewEvent(int tag, const std::string& event, const Value& body) {
-  callPrelude(viewEventFunction_,
-              {JSValueMakeNumber(context_, tag), makeString(context_, event), makeString(context_, jsonText(body))});
+  const std::string text = jsonText(body);
+  countTraffic(text.size());
+  callPrelude(viewEventFunction_, {JSValueMakeNumber(context_, tag), makeString(context_, event), makeString(context_, text)});
 }
 
 void ScriptHost::startTimer(int id, unsigned milliseconds) {
