@@ -38,26 +38,21 @@ constexpr std::size_t kCollectAfterBytes = 8 << 20;
 constexpr std::chrono::milliseconds kCollectionDelay{250};
 
 // A hook's arguments, read by position as the prelude passes them; a missing one reads empty.
+// It counts the text it reads, as the traffic that crossed.
 struct HookArguments {
   JSContextRef context;
   size_t count;
   const JSValueRef* values;
+  mutable std::size_t textRead = 0;
 
-  std::string text(size_t index) const { return index < count ? toUtf8(context, values[index]) : std::string(); }
+  std::string text(size_t index) const {
+    std::string read = index < count ? toUtf8(context, values[index]) : std::string();
+    textRead += read.size();
+    return read;
+  }
   double number(size_t index) const { return index < count ? JSValueToNumber(context, values[index], nullptr) : 0; }
   int tag(size_t index) const { return static_cast<int>(number(index)); }
   Value json(size_t index) const { return Value::parse(text(index), nullptr, false); }
-  // The characters of the string arguments, as the traffic they make.
-  std::size_t textLength() const {
-    std::size_t length = 0;
-    for (size_t index = 0; index < count; ++index) {
-      if (!JSValueIsString(context, values[index])) continue;
-      JSStringRef string = JSValueToStringCopy(context, values[index], nullptr);
-      length += JSStringGetLength(string);
-      JSStringRelease(string);
-    }
-    return length;
-  }
 };
 
 // Whether JavaScriptCore reads the text as the same string JSON would give: UTF-8 without NUL,
@@ -132,9 +127,8 @@ struct ScriptHost::Callbacks {
                              const JSValueRef arguments[], JSValueRef* exception) {
     const HookArguments read{context, count, arguments};
     ScriptHost& host = hostOf(context);
-    const std::string argumentsText = read.text(2);
-    host.countTraffic(argumentsText.size());
-    auto result = host.bridge_.invokeSync(read.text(0), read.text(1), parseArguments(argumentsText));
+    auto result = host.bridge_.invokeSync(read.text(0), read.text(1), parseArguments(read.text(2)));
+    host.countTraffic(read.textRead);
     if (const auto* refusal = std::get_if<std::string>(&result)) {
       *exception = makeTypeError(context, *refusal);
       return JSValueMakeUndefined(context);
@@ -150,14 +144,13 @@ struct ScriptHost::Callbacks {
     ScriptHost& host = hostOf(context);
     const int id = host.nextCallId_++;
     std::weak_ptr<ScriptHost*> weak = host.self_;
-    std::string argumentsText = read.text(2);
-    host.countTraffic(argumentsText.size());
     auto refusal = host.bridge_.invokeAsyncWithJson(
-        read.text(0), read.text(1), std::move(argumentsText), [weak, id](Settlement settlement) {
+        read.text(0), read.text(1), read.text(2), [weak, id](Settlement settlement) {
           dispatch::mainQueue().async([weak, id, settlement = std::move(settlement)] {
             if (auto self = weak.lock()) (*self)->settle(id, settlement);
           });
         });
+    host.countTraffic(read.textRead);
     if (refusal) {
       *exception = makeTypeError(context, *refusal);
       return JSValueMakeUndefined(context);
@@ -244,7 +237,7 @@ struct ScriptHost::Callbacks {
     }
     // Scrolling a large grid binds thousands of cells: as much garbage as a record read.
     const std::string answer = jsonText(std::get<Value>(result));
-    hostOf(context).countTraffic(read.textLength() + answer.size());
+    hostOf(context).countTraffic(read.textRead + answer.size());
     return makeString(context, answer);
   }
 
