@@ -28,16 +28,15 @@
 #include "tests/support/GuiSession.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/ViewTree.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -340,30 +339,18 @@ class Bench {
   // The grid's count and the indices of its cells, through the app's view-tree hook; nothing
   // when it does not answer within 10 s.
   std::optional<GridCells> gridCells(const MeasuredProgram& app, const fs::path& file) const {
-    fs::remove(file);
-    ::kill(app.pid(), SIGUSR2);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(file)) {
-      if (std::chrono::steady_clock::now() > deadline || app.ended()) return std::nullopt;
-      std::this_thread::sleep_for(5ms);
-    }
-    const auto tree = nlohmann::json::parse(corvanto::testing::readFile(file), nullptr, false);
     std::optional<GridCells> found;
-    const std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& view) {
-      if (!view.is_object() || found) return;
-      if (view.value("kind", "") == "grid") {
-        GridCells cells{view.value("count", 0L)};
-        for (const auto& cell : view.value("cells", nlohmann::json::array())) {
-          const long index = cell.value("index", -1L);
-          cells.first = cells.first < 0 ? index : std::min(cells.first, index);
-          cells.last = std::max(cells.last, index);
-        }
-        found = cells;
-        return;
-      }
-      for (const auto& child : view.value("children", nlohmann::json::array())) walk(child);
-    };
-    walk(tree);
+    corvanto::testing::forEachView(
+        corvanto::testing::readViewTree(app.pid(), file, 10s, [&] { return app.ended(); }), [&](const nlohmann::json& view) {
+          if (found || view.value("kind", "") != "grid") return;
+          GridCells cells{view.value("count", 0L)};
+          for (const auto& cell : view.value("cells", nlohmann::json::array())) {
+            const long index = cell.value("index", -1L);
+            cells.first = cells.first < 0 ? index : std::min(cells.first, index);
+            cells.last = std::max(cells.last, index);
+          }
+          found = cells;
+        });
     return found;
   }
 
