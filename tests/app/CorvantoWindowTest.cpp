@@ -204,8 +204,6 @@ Geometry windowGeometry(const GuiSession& session, const std::string& window) {
 const Image::Rgb kWindowBackground{0xfa, 0xfa, 0xfa};
 const Image::Rgb kDarkWindowBackground{0x35, 0x35, 0x35};
 
-int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
-
 // The window as a person sees it: no frame, centred, rounded and see-through at the corners
 // with a compositor; opaque and square without one, never black. Its background is the theme's,
 // dark in the dark variant, and a hairline of the text colour marks its edge.
@@ -255,7 +253,7 @@ TEST(CorvantoWindowLook, CornersFollowTheCompositorAndTheBackgroundTheTheme) {
                                          {geometry.x, geometry.y + geometry.height / 2},
                                          {geometry.x + geometry.width - 1, geometry.y + geometry.height / 2}};
     for (const auto& [x, y] : edges) {
-      const int contrast = brightness(screen.pixel(x, y)) - brightness(middle);
+      const int contrast = Image::brightness(screen.pixel(x, y)) - Image::brightness(middle);
       EXPECT_GE(dark ? contrast : -contrast, 12) << "no outline at " << x << "," << y;
     }
     if (::testing::Test::HasFailure()) {

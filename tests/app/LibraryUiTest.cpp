@@ -2,6 +2,7 @@
 #include "tests/support/GuiSession.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/SampleVideo.h"
+#include "tests/support/ViewTree.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,7 +44,6 @@ constexpr int kAddressLinkX = 240, kAddressLinkY = 46;
 }
 
 bool isColourful(Image::Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 150; }
-int brightness(Image::Rgb p) { return (p.r + p.g + p.b) / 3; }
 
 // One library of generated videos for every run: 158 "Clip NNN", so that reading them takes a
 // moment, two "Gamma Ray N" (the second the largest file), and one file that is no video.
@@ -171,29 +171,15 @@ class LibraryUi : public ::testing::Test {
     EXPECT_EQ(drawnSelected(image), expected) << "at line " << where.line();
   }
 
-  // The window's script views as the app describes them through its test hook; null when it
-  // writes nothing in time.
-  json viewTree() const {
-    const fs::path file = viewTreeFile();
-    fs::remove(file);
-    app_->sendSignal(SIGUSR2);
-    if (!eventually([&] { return fs::exists(file); }, 10s)) return json();
-    return json::parse(readFile(file));
-  }
-
   static bool hasClass(const json& view, const std::string& name) {
     const auto& classes = view["classes"];
     return std::find(classes.begin(), classes.end(), name) != classes.end();
   }
 
-  // Each view of the tree the app describes, from the root down; none when it does not answer.
+  // Each view of the window's script, as the app describes it through its test hook; none when
+  // it does not answer.
   void forEachView(const std::function<void(const json&)>& visit) const {
-    const std::function<void(const json&)> walk = [&](const json& view) {
-      visit(view);
-      for (const auto& child : view.value("children", json::array())) walk(child);
-    };
-    const json tree = viewTree();
-    if (tree.is_object()) walk(tree);
+    corvanto::testing::forEachView(readViewTree(app_->pid(), viewTreeFile(), 10s), visit);
   }
 
   // The text of the search field, as the app describes it; empty when it does not answer.
@@ -491,7 +477,7 @@ TEST_F(LibraryUi, FromTheFirstRunToASecondStart) {
   EXPECT_EQ(thumbnails(image), firstCards(12));
   EXPECT_FALSE(probing);
   image = screen("grid-dark");
-  EXPECT_LT(brightness(image.pixel(left_ + 400, top_ + 20)), 80) << "not dark";
+  EXPECT_LT(Image::brightness(image.pixel(left_ + 400, top_ + 20)), 80) << "not dark";
   key("Right");
   expectSelected(only({0}));
   key("Return");
@@ -754,10 +740,7 @@ TEST_F(LibraryUi, CardsStayInLineWhateverTheScriptOfTheirTitles) {
   // Per card: the first row under the thumbnail that is all background, and the first row of
   // its size at the right end of the details, which no title here reaches.
   const Image::Rgb background = image.pixel(left_ + kThumbnailLeft - 20, top_ + kThumbnailTop + 60);
-  const auto differs = [&](int x, int y) {
-    const Image::Rgb p = image.pixel(left_ + x, top_ + y);
-    return std::max({std::abs(p.r - background.r), std::abs(p.g - background.g), std::abs(p.b - background.b)}) > 24;
-  };
+  const auto differs = [&](int x, int y) { return !Image::near(image.pixel(left_ + x, top_ + y), background, 24); };
   const auto rows = [&](int index) {
     const auto [x, y] = card(index);
     int thumbnailEnd = y;

@@ -34,6 +34,8 @@ struct Image {
   Rgb pixel(int x, int y) const;
   // Whether every channel is within `tolerance` of the expected colour.
   static bool near(Rgb actual, Rgb expected, int tolerance = 8);
+  // The mean of the three channels.
+  static int brightness(Rgb pixel) { return (pixel.r + pixel.g + pixel.b) / 3; }
   // The middle of the pixels of the area that match, every `step`th on both axes; none when
   // fewer than `fewest` do.
   std::optional<std::pair<int, int>> centreOf(const std::function<bool(Rgb)>& matches, Area area, int fewest,
