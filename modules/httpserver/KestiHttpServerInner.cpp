@@ -144,18 +144,23 @@ bool KestiHttpServerInner::isRunning() const { return svr_.is_running(); }
 
 void KestiHttpServerInner::loadVideoListInfo(foundation::Value videoListInfo) {
   std::string json = foundation::prettyPrintedJson(videoListInfo);
-  videoList_.store(std::make_shared<const VideoList>(VideoList{std::move(videoListInfo), std::move(json)}));
+  videoList_.store(std::make_shared<const VideoList>(VideoList{mediaRecordOf(videoListInfo), std::move(json)}));
   remakePageLibrary();
 }
 
 void KestiHttpServerInner::remakePageLibrary() {
-  pageLibrary_.store(makePageLibrary(videoListInfo().get(), supportSubtitlefileFormats().get()));
+  pageLibrary_.store(std::make_shared<const PageLibraryOnce>(videoListInfo(), supportSubtitlefileFormats()));
 }
 
-std::shared_ptr<const foundation::Value> KestiHttpServerInner::videoListInfo() const {
+std::shared_ptr<const PageLibrary> KestiHttpServerInner::pageLibrary() const {
+  const auto library = pageLibrary_.load();
+  return library ? library->get() : nullptr;
+}
+
+std::shared_ptr<const MediaRecord> KestiHttpServerInner::videoListInfo() const {
   const auto list = videoList_.load();
   if (!list) return nullptr;
-  return std::shared_ptr<const foundation::Value>(list, &list->record);
+  return std::shared_ptr<const MediaRecord>(list, &list->record);
 }
 
 void KestiHttpServerInner::loadSubtitleFileFormats(foundation::Value formats) {

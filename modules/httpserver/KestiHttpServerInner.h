@@ -2,6 +2,7 @@
 
 #include "HttpLibraryServer.h"
 #include "KestiHttpServerErrors.h"
+#include "MediaItems.h"
 #include "PageFiles.h"
 #include "PageLibrary.h"
 #include "SharedRecord.h"
@@ -44,7 +45,7 @@ class KestiHttpServerInner {
 
   // The record as it is now; a handler takes it once per request, so a load in between never
   // changes what one answer is built from.
-  std::shared_ptr<const foundation::Value> videoListInfo() const;
+  std::shared_ptr<const MediaRecord> videoListInfo() const;
   std::shared_ptr<const foundation::Value> supportSubtitlefileFormats() const {
     return supportSubtitlefileFormats_.load();
   }
@@ -53,7 +54,7 @@ class KestiHttpServerInner {
   struct StartAttempt;
   // A loaded record and its "/list" text, made once per load and shared by every answer.
   struct VideoList {
-    foundation::Value record;
+    MediaRecord record;
     std::string json;
   };
   // One route: the pattern a request path must match whole, the operation that makes its
@@ -81,6 +82,8 @@ class KestiHttpServerInner {
   httplib::Server::Handler prepareForPageSubtitleInterface();
   // The page's library follows both records.
   void remakePageLibrary();
+  // Null until a record is loaded.
+  std::shared_ptr<const PageLibrary> pageLibrary() const;
 
   void listen(std::uint64_t generation, const std::shared_ptr<StartAttempt>& attempt, const std::string& ipAddress,
               std::int32_t port);
@@ -92,7 +95,7 @@ class KestiHttpServerInner {
   SharedRecord<VideoList> videoList_;
   SharedRecord<foundation::Value> supportSubtitlefileFormats_;
   const PageFiles pageFiles_;
-  SharedRecord<PageLibrary> pageLibrary_;
+  SharedRecord<PageLibraryOnce> pageLibrary_;
   TvThumbnails tvThumbnails_;
 
   // Start and stop bookkeeping. A start or stop bumps the generation, so a listening task that

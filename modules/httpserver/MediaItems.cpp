@@ -16,26 +16,49 @@ SubtitleRequest subtitleRequest(std::string_view requestPath) {
   return {requestName(requestPath.substr(0, lastSlash)), std::string(requestPath.substr(lastSlash + 1))};
 }
 
-std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, std::string_view nameKey,
-                                        std::string_view realPathKey, std::string_view name, MatchOrder order) {
-  if (!videoListInfo || !videoListInfo->is_object()) return std::nullopt;
-  const auto items = videoListInfo->find("items");
-  if (items == videoListInfo->end() || !items->is_array()) return std::nullopt;
+namespace {
 
-  const foundation::Value* match = nullptr;
+std::string stringOf(const foundation::Value& object, const char* key) {
+  const auto value = object.find(key);
+  return value != object.end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+foundation::Value numberOf(const foundation::Value& object, const char* key) {
+  const auto value = object.find(key);
+  return value != object.end() && value->is_number() ? *value : foundation::Value(nullptr);
+}
+
+}  // namespace
+
+MediaRecord mediaRecordOf(const foundation::Value& videoListInfo) {
+  MediaRecord record;
+  if (!videoListInfo.is_object()) return record;
+  record.name = stringOf(videoListInfo, "name");
+  const auto items = videoListInfo.find("items");
+  if (items == videoListInfo.end() || !items->is_array()) return record;
+  record.items.reserve(items->size());
   for (const foundation::Value& item : *items) {
     if (!item.is_object()) continue;
-    const auto itemName = item.find(nameKey);
-    if (itemName == item.end() || !itemName->is_string()) continue;
-    if (!foundation::hasSuffix(itemName->get_ref<const std::string&>(), name)) continue;
+    record.items.push_back({stringOf(item, "videopath"), stringOf(item, "videopathreal"), stringOf(item, "posterpath"),
+                            stringOf(item, "posterpathreal"), stringOf(item, "title"), numberOf(item, "id"),
+                            numberOf(item, "duration"), numberOf(item, "size"), numberOf(item, "added"),
+                            numberOf(item, "width"), numberOf(item, "height")});
+  }
+  return record;
+}
+
+std::optional<std::string> findItemPath(const MediaRecord* record, std::string MediaItem::*nameKey,
+                                        std::string MediaItem::*realPathKey, std::string_view name, MatchOrder order) {
+  if (!record || name.empty()) return std::nullopt;
+  const MediaItem* match = nullptr;
+  for (const MediaItem& item : record->items) {
+    if (!foundation::hasSuffix(item.*nameKey, name)) continue;
     match = &item;
     if (order == MatchOrder::First) break;
   }
   if (!match) return std::nullopt;
-  const auto realPath = match->find(realPathKey);
-  if (realPath == match->end() || !realPath->is_string()) return std::nullopt;
   // JSON carries only UTF-8: the scanner writes any other path as its file URL.
-  std::string path = foundation::filePathOf(realPath->get_ref<const std::string&>());
+  std::string path = foundation::filePathOf(match->*realPathKey);
   if (!path.starts_with('/')) return std::nullopt;
   return path;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvanto::httpserver {
 
@@ -23,11 +24,35 @@ struct SubtitleRequest {
 };
 SubtitleRequest subtitleRequest(std::string_view requestPath);
 
-// The real path of the item of the record's "items" whose `nameKey` string ends with `name`,
-// read from its `realPathKey`: a path, or a "file://" URL for a path that is not UTF-8, decoded
-// to the path's bytes. Absent when no item matches or its real path is neither.
-std::optional<std::string> findItemPath(const foundation::Value* videoListInfo, std::string_view nameKey,
-                                        std::string_view realPathKey, std::string_view name, MatchOrder order);
+// What the answers read of one item of the record's "items", named by its keys; a key that is
+// absent or not of its kind reads as "" or null, as the answers take it.
+struct MediaItem {
+  std::string videopath;
+  std::string videopathreal;
+  std::string posterpath;
+  std::string posterpathreal;
+  std::string title;
+  foundation::Value id;
+  foundation::Value duration;
+  foundation::Value size;
+  foundation::Value added;
+  foundation::Value width;
+  foundation::Value height;
+};
+
+// A loaded record as the answers read it, kept instead of its whole JSON tree, which at 10,000
+// videos takes twice the memory: its "name" and its items that are objects, in order.
+struct MediaRecord {
+  std::string name;
+  std::vector<MediaItem> items;
+};
+MediaRecord mediaRecordOf(const foundation::Value& videoListInfo);
+
+// The real path of the item whose `nameKey` ends with `name`, read from its `realPathKey`: a
+// path, or a "file://" URL for a path that is not UTF-8, decoded to the path's bytes. Absent
+// when no item matches or its real path is neither.
+std::optional<std::string> findItemPath(const MediaRecord* record, std::string MediaItem::*nameKey,
+                                        std::string MediaItem::*realPathKey, std::string_view name, MatchOrder order);
 
 // How many of the format strings end with the extension of `fileName`; an empty extension and
 // entries that are not strings admit nothing.

@@ -17,31 +17,19 @@ namespace {
 using foundation::Value;
 
 struct Video {
-  const Value* item;
+  const MediaItem* item;
   std::string name;
   std::string path;
 };
 
-std::string stringOf(const Value& item, const char* key) {
-  const auto value = item.find(key);
-  return value != item.end() && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-Value numberOf(const Value& item, const char* key) {
-  const auto value = item.find(key);
-  return value != item.end() && value->is_number() ? *value : Value(nullptr);
-}
-
 }  // namespace
 
-std::shared_ptr<const PageLibrary> makePageLibrary(const Value* record, const Value* formats) {
+std::shared_ptr<const PageLibrary> makePageLibrary(const MediaRecord* record, const Value* formats) {
   std::vector<Video> videos;
-  const auto items = record && record->is_object() ? record->find("items") : Value::const_iterator();
-  if (record && record->is_object() && items != record->end() && items->is_array()) {
-    for (const Value& item : *items) {
-      if (!item.is_object()) continue;
-      const std::string name = requestName(stringOf(item, "videopath"));
-      std::string path = foundation::filePathOf(stringOf(item, "videopathreal"));
+  if (record) {
+    for (const MediaItem& item : record->items) {
+      const std::string name = requestName(item.videopath);
+      std::string path = foundation::filePathOf(item.videopathreal);
       if (name.empty() || !path.starts_with('/')) continue;
       videos.push_back({&item, name, std::move(path)});
     }
@@ -53,7 +41,7 @@ std::shared_ptr<const PageLibrary> makePageLibrary(const Value* record, const Va
   auto library = std::make_shared<PageLibrary>();
   Value pageItems = Value::array();
   for (const Video& video : videos) {
-    const Value& item = *video.item;
+    const MediaItem& item = *video.item;
     const std::string encodedName = foundation::percentEncodedSegment(video.name);
     Value subtitles = Value::array();
     for (const auto& subtitle : subtitleIndex.of(video.path)) {
@@ -66,27 +54,37 @@ std::shared_ptr<const PageLibrary> makePageLibrary(const Value* record, const Va
       }
       subtitles.push_back(std::move(entry));
     }
-    const std::string title = stringOf(item, "title");
-    const std::string poster = stringOf(item, "posterpath");
     pageItems.push_back({
-        {"id", numberOf(item, "id")},
-        {"title", title.empty() ? foundation::displayName(video.name) : title},
-        {"duration", numberOf(item, "duration")},
-        {"size", numberOf(item, "size")},
-        {"added", numberOf(item, "added")},
-        {"width", numberOf(item, "width")},
-        {"height", numberOf(item, "height")},
+        {"id", item.id},
+        {"title", item.title.empty() ? foundation::displayName(video.name) : item.title},
+        {"duration", item.duration},
+        {"size", item.size},
+        {"added", item.added},
+        {"width", item.width},
+        {"height", item.height},
         {"type", foundation::lowercasedASCII(foundation::pathExtension(video.name))},
-        {"thumbnail", poster.empty() || stringOf(item, "posterpathreal").empty() ? Value(nullptr) : Value(poster)},
+        {"thumbnail", item.posterpath.empty() || item.posterpathreal.empty() ? Value(nullptr) : Value(item.posterpath)},
         {"media", "/video/" + encodedName},
         {"subtitles", std::move(subtitles)},
     });
   }
-  const std::string name = record && record->is_object() ? stringOf(*record, "name") : std::string();
+  const std::string name = record ? record->name : std::string();
   const Value page{{"name", name.empty() ? "Corvanto" : name}, {"items", std::move(pageItems)}};
   library->json = page.dump(-1, ' ', false, Value::error_handler_t::replace);
   library->etag = entityTag(library->json);
   return library;
+}
+
+PageLibraryOnce::PageLibraryOnce(std::shared_ptr<const MediaRecord> record, std::shared_ptr<const Value> formats)
+    : record_(std::move(record)), formats_(std::move(formats)) {}
+
+std::shared_ptr<const PageLibrary> PageLibraryOnce::get() const {
+  std::call_once(made_, [this] {
+    library_ = makePageLibrary(record_.get(), formats_.get());
+    record_.reset();
+    formats_.reset();
+  });
+  return library_;
 }
 
 }  // namespace corvanto::httpserver

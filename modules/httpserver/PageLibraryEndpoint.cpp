@@ -6,7 +6,7 @@ namespace corvanto::httpserver {
 // "/web/library.json": the library as the web page reads it.
 httplib::Server::Handler KestiHttpServerInner::prepareForPageLibraryInterface() {
   return [this](const httplib::Request& req, httplib::Response& res) {
-    const auto library = pageLibrary_.load();
+    const auto library = pageLibrary();
     if (!library) {
       res.status = 503;
       return;

@@ -33,7 +33,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForPageSubtitleInterface()
   return [this](const httplib::Request& req, httplib::Response& res) {
     const auto [videoName, fileName] = subtitleRequest(req.path);
 
-    const auto library = pageLibrary_.load();
+    const auto library = pageLibrary();
     const PageLibrary::Subtitle* subtitle = findSubtitle(library.get(), videoName, fileName);
     auto file = subtitle ? RegularFile::open(subtitle->path) : std::nullopt;
     if (!file || file->length() > kLargestSubtitle) {

@@ -10,7 +10,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFetchPostInterface() {
   return [this](const httplib::Request& req, httplib::Response& res) {
     const auto record = videoListInfo();
     const auto posterPath =
-        findItemPath(record.get(), "posterpath", "posterpathreal", requestName(req.path), MatchOrder::First);
+        findItemPath(record.get(), &MediaItem::posterpath, &MediaItem::posterpathreal, requestName(req.path), MatchOrder::First);
     auto poster = posterPath ? RegularFile::open(*posterPath) : std::nullopt;
     if (!poster) {
       res.status = 404;

@@ -16,7 +16,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleFileInterf
     const auto [videoName, fileName] = subtitleRequest(req.path);
 
     const auto record = videoListInfo();
-    const auto videoPath = findItemPath(record.get(), "videopath", "videopathreal", videoName, MatchOrder::Last);
+    const auto videoPath = findItemPath(record.get(), &MediaItem::videopath, &MediaItem::videopathreal, videoName, MatchOrder::Last);
     const std::string folder = videoPath ? foundation::stringByDeletingLastPathComponent(*videoPath) : "";
     const auto formats = supportSubtitlefileFormats();
     const auto subtitlePath = !folder.empty() && admittingSubtitleFormats(formats.get(), fileName) > 0

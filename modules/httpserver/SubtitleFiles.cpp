@@ -57,21 +57,17 @@ const std::vector<SubtitleFile>& SubtitleIndex::of(const std::string& videoPath)
   return found == byVideo_.end() ? kNone : found->second;
 }
 
-std::vector<std::string> videoPathsOf(const foundation::Value* record) {
+std::vector<std::string> videoPathsOf(const MediaRecord* record) {
   std::vector<std::string> paths;
-  if (!record || !record->is_object()) return paths;
-  const auto items = record->find("items");
-  if (items == record->end() || !items->is_array()) return paths;
-  for (const foundation::Value& item : *items) {
-    const auto real = item.is_object() ? item.find("videopathreal") : item.end();
-    if (!item.is_object() || real == item.end() || !real->is_string()) continue;
-    std::string path = foundation::filePathOf(real->get<std::string>());
+  if (!record) return paths;
+  for (const MediaItem& item : record->items) {
+    std::string path = foundation::filePathOf(item.videopathreal);
     if (path.starts_with('/')) paths.push_back(std::move(path));
   }
   return paths;
 }
 
-std::vector<SubtitleFile> subtitlesOfVideo(const foundation::Value* record, const foundation::Value* formats,
+std::vector<SubtitleFile> subtitlesOfVideo(const MediaRecord* record, const foundation::Value* formats,
                                            const std::string& videoPath) {
   const std::string folder = foundation::stringByDeletingLastPathComponent(videoPath);
   std::vector<std::string> neighbours;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaItems.h"
+
 #include "platform/foundation/Value.h"
 
 #include <string>
@@ -29,10 +31,10 @@ class SubtitleIndex {
 };
 
 // The real paths of the record's videos, in record order; items without one are left out.
-std::vector<std::string> videoPathsOf(const foundation::Value* record);
+std::vector<std::string> videoPathsOf(const MediaRecord* record);
 
 // The subtitles of one video of the record, by the same rule.
-std::vector<SubtitleFile> subtitlesOfVideo(const foundation::Value* record, const foundation::Value* formats,
+std::vector<SubtitleFile> subtitlesOfVideo(const MediaRecord* record, const foundation::Value* formats,
                                            const std::string& videoPath);
 
 }  // namespace corvanto::httpserver

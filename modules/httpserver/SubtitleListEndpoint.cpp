@@ -16,7 +16,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFetchSubTitleListInterf
   return [this](const httplib::Request& req, httplib::Response& res) {
     const auto record = videoListInfo();
     const auto videoPath =
-        findItemPath(record.get(), "videopath", "videopathreal", requestName(req.path), MatchOrder::Last);
+        findItemPath(record.get(), &MediaItem::videopath, &MediaItem::videopathreal, requestName(req.path), MatchOrder::Last);
     const std::string folder = videoPath ? foundation::stringByDeletingLastPathComponent(*videoPath) : "";
     const auto entries = folder.empty() ? std::nullopt : foundation::FileManager::contentsOfDirectoryAtPath(folder);
     if (!entries) {

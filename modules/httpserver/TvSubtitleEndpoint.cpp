@@ -17,7 +17,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForTvSubtitleInterface() {
     if (refuseTimeSeek(req, res)) return;
     const auto [videoName, fileName] = subtitleRequest(req.path);
     const auto record = videoListInfo();
-    const auto videoPath = findItemPath(record.get(), "videopath", "videopathreal", "/" + videoName, MatchOrder::First);
+    const auto videoPath = findItemPath(record.get(), &MediaItem::videopath, &MediaItem::videopathreal, "/" + videoName, MatchOrder::First);
     const auto subtitles = videoPath ? subtitlesOfVideo(record.get(), supportSubtitlefileFormats().get(), *videoPath)
                                      : std::vector<SubtitleFile>{};
     const auto subtitle = std::find_if(subtitles.begin(), subtitles.end(),

@@ -12,7 +12,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForTvThumbnailInterface() 
     if (refuseTimeSeek(req, res)) return;
     const auto record = videoListInfo();
     const auto posterPath =
-        findItemPath(record.get(), "posterpath", "posterpathreal", std::string("/").append(requestName(req.path)),
+        findItemPath(record.get(), &MediaItem::posterpath, &MediaItem::posterpathreal, std::string("/").append(requestName(req.path)),
                      MatchOrder::First);
     const auto jpeg = posterPath ? tvThumbnails_.thumbnailOf(*posterPath) : nullptr;
     if (!jpeg) {

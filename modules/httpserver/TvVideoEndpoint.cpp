@@ -18,7 +18,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForTvVideoInterface() {
     if (refuseTimeSeek(req, res)) return;
     const auto record = videoListInfo();
     const std::string name = requestName(req.path);
-    const auto videoPath = findItemPath(record.get(), "videopath", "videopathreal", "/" + name, MatchOrder::First);
+    const auto videoPath = findItemPath(record.get(), &MediaItem::videopath, &MediaItem::videopathreal, "/" + name, MatchOrder::First);
     auto file = videoPath ? RegularFile::open(*videoPath) : std::nullopt;
     if (!file) {
       res.status = 404;

@@ -26,7 +26,7 @@ httplib::Server::Handler KestiHttpServerInner::prepareForFecthVideoInterface() {
   return [this](const httplib::Request& req, httplib::Response& res) {
     const auto record = videoListInfo();
     const auto videoPath =
-        findItemPath(record.get(), "videopath", "videopathreal", requestName(req.path), MatchOrder::First);
+        findItemPath(record.get(), &MediaItem::videopath, &MediaItem::videopathreal, requestName(req.path), MatchOrder::First);
     auto file = videoPath ? RegularFile::open(*videoPath) : std::nullopt;
     if (!file) {
       res.status = 404;
