@@ -21,7 +21,7 @@ class LibraryService extends Emitter {
     // How many videos the server's record holds: the status says what clients see.
     this.served = 0;
     // The record the server holds, as JSON text, and when it was loaded.
-    this.publishedText = null;
+    this.publishedDigest = null;
     this.publishedFolders = null;
     this.publishedAt = 0;
     this.publishTimer = null;
@@ -79,12 +79,12 @@ class LibraryService extends Emitter {
   // A change is said (`told`) once the first scan has ended.
   publish(record, told = this.scanned) {
     this.cancelPublishing();
-    // Made into text once: compared with the last one, and handed to both servers.
+    // Made into text once, handed to both servers, and told from the last one by its digest.
     const argument = host.argumentText(record);
     // TVs see the folders themselves: a folder added with no video yet changes what they see.
     const folders = JSON.stringify(this.settings.folders);
-    if (argument.text !== this.publishedText || folders !== this.publishedFolders) {
-      this.publishedText = argument.text;
+    if (argument.digest !== this.publishedDigest || folders !== this.publishedFolders) {
+      this.publishedDigest = argument.digest;
       this.publishedFolders = folders;
       this.publishedAt = Date.now();
       this.loading = loadRecord(argument, this.settings.folders).then(() => {
@@ -155,7 +155,7 @@ class LibraryService extends Emitter {
       // meanwhile loads a newer one after it.
       this.served = record.items.length;
       const argument = host.argumentText(record);
-      this.publishedText = argument.text;
+      this.publishedDigest = argument.digest;
       this.publishedFolders = JSON.stringify(this.settings.folders);
       this.publishedAt = Date.now();
       // TVs may find the library while the media server settles: it listens from the bind on.

@@ -35,10 +35,12 @@
 
   const serialise = (value) => JSON.stringify(value, (_, v) => (v === undefined ? null : v));
   // A value made into argument text once, for several calls (a record of thousands of videos for
-  // two servers); host.argumentText(value) makes one, and its `text` is that text.
+  // two servers); host.argumentText(value) makes one, and its `text` is that text. Its `digest`
+  // tells it from another text, so the text itself need not be kept to compare with the next.
   class ArgumentText {
     constructor(value) {
       this.text = serialise(value) ?? 'null';
+      this.digest = native.textDigest(this.text);
       Object.freeze(this);
     }
   }

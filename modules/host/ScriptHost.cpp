@@ -212,6 +212,18 @@ struct ScriptHost::Callbacks {
     return makeString(context, jsonText(Value(hostOf(context).options_.argv)));
   }
 
+  // A digest of the text, to tell two texts apart without keeping either: a record of 10,000
+  // videos is megabytes of text.
+  static JSValueRef textDigest(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                               const JSValueRef arguments[], JSValueRef*) {
+    const HookArguments read{context, count, arguments};
+    const std::size_t digest = std::hash<std::string>{}(read.text(0));
+    hostOf(context).countTraffic(read.textRead);
+    char hex[2 * sizeof digest + 1];
+    std::snprintf(hex, sizeof hex, "%0*zx", int(2 * sizeof digest), digest);
+    return makeString(context, hex);
+  }
+
   static JSValueRef terminal(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
                              JSValueRef*) {
     return makeString(context, jsonText(Value{{"stdout", ::isatty(1) == 1}, {"stderr", ::isatty(2) == 1}}));
@@ -318,6 +330,7 @@ void ScriptHost::installPrelude() {
       {"argv", &Callbacks::argv},
       {"headless", &Callbacks::headless},
       {"terminal", &Callbacks::terminal},
+      {"textDigest", &Callbacks::textDigest},
       {"uiShowMenu", &Callbacks::uiShowMenu},
   };
   JSObjectRef native = JSObjectMake(context_, nullptr, nullptr);

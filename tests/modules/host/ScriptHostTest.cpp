@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"argumentText.js", 0,
                    "{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"}\n"
                    "[{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"},{\"a\":null,\"b\":[1,null,null],\"c\":\"x\"}]\n"
+                   "true 4\n"
                    "5 {\"keys\":1,\"echo\":{\"x\":[true]}}\n"
                    "true HostProbe.echoArray: argument 0 (value) must be a non-null array, got object\n"},
         ScriptCase{"collection.js", 0, "collected\n"},

@@ -5,6 +5,8 @@ const probe = host.modules.HostProbe;
   const record = host.argumentText({ a: undefined, b: [1, undefined, () => 0], c: 'x' });
   console.log(record.text);
   console.log(JSON.stringify([await probe.echoObject(record), await probe.echoObject(record)]));
+  const digests = [{ c: 'x' }, { c: 'x' }, { c: 'y' }, 'x', 'x '].map((value) => host.argumentText(value).digest);
+  console.log(digests[0] === digests[1], new Set(digests).size);
   console.log(probe.add(host.argumentText(2), 3), JSON.stringify(probe.describe(host.argumentText({ x: [true] }))));
   try {
     await probe.echoArray(record);
