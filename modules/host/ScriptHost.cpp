@@ -36,6 +36,10 @@ namespace {
 // for a moment give them back.
 constexpr std::size_t kCollectAfterBytes = 8 << 20;
 constexpr std::chrono::milliseconds kCollectionDelay{250};
+// Right after a burst the engine can still reach some of its largest values for a moment: the
+// 3.4 MB text of a record of 10,000 videos outlived the first collection, and a second one this
+// much later freed it.
+constexpr std::chrono::milliseconds kFollowUpDelay{2000};
 
 // A hook's arguments, read by position as the prelude passes them; a missing one reads empty.
 // It counts the text it reads, as the traffic that crossed.
@@ -306,6 +310,7 @@ ScriptHost::~ScriptHost() {
   bridge_.setEventHandler(nullptr);
   timers_.clear();
   collection_.cancel();
+  followUp_.cancel();
   if (options_.views) options_.views->setEventSink(nullptr);
   for (JSObjectRef function :
        {settleFunction_, dispatchEventFunction_, fireTimerFunction_, describeFunction_, viewEventFunction_}) {
@@ -452,8 +457,12 @@ void ScriptHost::countTraffic(std::size_t bytes) {
 void ScriptHost::armCollection(std::chrono::milliseconds delay) {
   collection_ = dispatch::MainTimer(delay, [this] {
     const auto calm = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastTraffic_);
-    if (calm < kCollectionDelay) armCollection(kCollectionDelay - calm);
-    else collectGarbage();
+    if (calm < kCollectionDelay) {
+      armCollection(kCollectionDelay - calm);
+      return;
+    }
+    collectGarbage();
+    followUp_ = dispatch::MainTimer(kFollowUpDelay, [this] { collectGarbage(); });
   });
 }
 

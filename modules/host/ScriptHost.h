@@ -78,6 +78,7 @@ class ScriptHost {
   std::size_t trafficSinceCollection_ = 0;
   std::chrono::steady_clock::time_point lastTraffic_;
   dispatch::MainTimer collection_;
+  dispatch::MainTimer followUp_;
   // Tasks posted to the main queue hold a weak reference: one that runs after the host is
   // gone finds it expired.
   std::shared_ptr<ScriptHost*> self_;
