@@ -23,7 +23,7 @@ async function listenOn(port) {
 // can start with it rather than half a second after.
 async function startServer(record, folders, fixedPort, willListen = () => {}) {
   const server = host.modules.KestiHttpServer;
-  // The formats first: the web page's library is made once, with the record.
+  // The formats first: every answer made from the record finds them there.
   await server.loadTCPServerSubtitleFileFormats(SUBTITLE_FORMATS);
   await loadRecord(record, folders);
   if (fixedPort) {
