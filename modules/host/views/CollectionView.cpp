@@ -12,6 +12,9 @@ namespace corvanto::host::views {
 namespace {
 
 constexpr int kMostColumns = 64;
+// How long the grid rests after a scroll before it is checked for a blank screen.
+constexpr unsigned kBlankCheckDelayMs = 150;
+constexpr int kMostBlankRecoveries = 2;
 
 }  // namespace
 
@@ -49,6 +52,45 @@ CollectionView::CollectionView(ViewServices& host, int tag)
   grid_.set_can_focus(false);
   scrolled_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scrolled_.set_child(grid_);
+  // GTK 4.8's grid sizes its rows only when it is allocated, and a fast turn of the wheel can
+  // move it between allocations into rows whose sizes are stale: it then refuses the scroll
+  // ("ran out of items") without asking for an allocation, and every later scroll fails alike.
+  // Each scroll asks for one, so the next is measured afresh; and where the grid still came to
+  // rest with no cell on screen, it is brought to the item its scroll bar points at.
+  scrolled_.get_vadjustment()->signal_value_changed().connect([this] {
+    grid_.queue_allocate();
+    blankCheck_.disconnect();
+    blankCheck_ = Glib::signal_timeout().connect(
+        [this] {
+          showCellsIfBlank();
+          return false;
+        },
+        kBlankCheckDelayMs);
+  });
+}
+
+bool CollectionView::onScreen(const GenericView& cell) const {
+  const Gtk::Widget& viewport = scrolled_;
+  graphene_rect_t bounds;
+  return cell.widget().get_mapped() &&
+         gtk_widget_compute_bounds(const_cast<GtkWidget*>(cell.widget().gobj()), const_cast<GtkWidget*>(viewport.gobj()),
+                                   &bounds) &&
+         bounds.origin.y + bounds.size.height > 0 && bounds.origin.y < viewport.get_height();
+}
+
+void CollectionView::showCellsIfBlank() {
+  const guint count = items_->get_n_items();
+  if (count == 0 || !grid_.get_mapped() ||
+      std::any_of(cells_.begin(), cells_.end(), [this](const auto& entry) { return onScreen(*entry.second); })) {
+    blankRecoveries_ = 0;
+    return;
+  }
+  // The scroll it makes is checked too: a grid that stays blank is not moved forever.
+  if (++blankRecoveries_ > kMostBlankRecoveries) return;
+  const auto adjustment = scrolled_.get_vadjustment();
+  const double share = adjustment->get_upper() > 0 ? adjustment->get_value() / adjustment->get_upper() : 0;
+  const auto position = std::min(count - 1, static_cast<guint>(std::max(0.0, share) * count));
+  grid_.activate_action("list.scroll-to-item", Glib::Variant<guint32>::create(position));
 }
 
 void CollectionView::describeContent(Value& description) const {
@@ -94,6 +136,7 @@ void CollectionView::fitColumns(int width) {
 CollectionView::~CollectionView() {
   columnsReport_.disconnect();
   pendingRebind_.disconnect();
+  blankCheck_.disconnect();
   // Tears every cell down while the grid's bookkeeping is still whole.
   grid_.set_model({});
   for (const auto& [item, cell] : cells_) host().dropCell(*cell);
@@ -137,13 +180,8 @@ void CollectionView::setCount(unsigned count) {
 void CollectionView::rebind() {
   pendingRebind_.disconnect();
   std::vector<Gtk::ListItem*> later;
-  const Gtk::Widget& viewport = scrolled_;
   for (const auto& [item, cell] : cells_) {
-    graphene_rect_t bounds;
-    const bool visible = cell->widget().get_mapped() &&
-                         gtk_widget_compute_bounds(cell->widget().gobj(), const_cast<GtkWidget*>(viewport.gobj()), &bounds) &&
-                         bounds.origin.y + bounds.size.height > 0 && bounds.origin.y < viewport.get_height();
-    if (visible) bindAgain(item);
+    if (onScreen(*cell)) bindAgain(item);
     else later.push_back(item);
   }
   if (later.empty()) return;

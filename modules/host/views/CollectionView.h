@@ -49,6 +49,9 @@ class CollectionView final : public ScriptView {
   void setCount(unsigned count);
   void rebind();
   void bindAgain(Gtk::ListItem* item);
+  // Whether the cell is shown within the frame.
+  bool onScreen(const GenericView& cell) const;
+  void showCellsIfBlank();
   // GTK keeps up to its column limit times a number of rows bound around the visible ones: the
   // limit follows the width, so only what can be on screen is bound.
   void fitColumns(int width);
@@ -56,6 +59,7 @@ class CollectionView final : public ScriptView {
   Frame& scrolled_;
   sigc::connection columnsReport_;
   sigc::connection pendingRebind_;
+  sigc::connection blankCheck_;
   Gtk::GridView grid_;
   Glib::RefPtr<Gtk::StringList> items_;
   Glib::RefPtr<Gtk::SignalListItemFactory> factory_;
@@ -64,6 +68,7 @@ class CollectionView final : public ScriptView {
   int minCellWidth_ = 160;
   int cellHeight_ = -1;
   int reportedColumns_ = 0;
+  int blankRecoveries_ = 0;
 };
 
 }  // namespace corvanto::host::views
