@@ -20,7 +20,7 @@ class LibraryService extends Emitter {
     this.entries = [];
     // How many videos the server's record holds: the status says what clients see.
     this.served = 0;
-    // The record the server holds, as JSON text, and when it was loaded.
+    // What the server holds: its record by the digest of its text, the folders, and when it was loaded.
     this.publishedDigest = null;
     this.publishedFolders = null;
     this.publishedAt = 0;

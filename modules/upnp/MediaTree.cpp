@@ -18,15 +18,8 @@ namespace {
 
 using foundation::Value;
 
-std::string stringOf(const Value& item, const char* key) {
-  const auto value = item.find(key);
-  return value != item.end() && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-double numberOf(const Value& item, const char* key) {
-  const auto value = item.find(key);
-  return value != item.end() && value->is_number() ? value->get<double>() : 0;
-}
+// A number of the record, or null, as a double; null reads as 0.
+double numberOf(const Value& number) { return number.is_number() ? number.get<double>() : 0; }
 
 std::uint64_t mix(std::uint64_t hash, std::string_view text) {
   for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
@@ -46,17 +39,17 @@ std::string withoutTrailingSlashes(std::string path) {
   return path;
 }
 
-TvVideo videoOf(const Value& item, const std::string& path) {
+TvVideo videoOf(const httpserver::MediaItem& item, const std::string& path) {
   TvVideo video;
-  video.fileName = httpserver::requestName(stringOf(item, "videopath"));
-  if (!stringOf(item, "posterpathreal").empty()) video.thumbnailName = httpserver::requestName(stringOf(item, "posterpath"));
-  video.title = stringOf(item, "title");
+  video.fileName = httpserver::requestName(item.videopath);
+  if (!item.posterpathreal.empty()) video.thumbnailName = httpserver::requestName(item.posterpath);
+  video.title = item.title;
   if (video.title.empty()) video.title = foundation::displayName(video.fileName);
-  video.size = static_cast<std::uint64_t>(std::max(0.0, numberOf(item, "size")));
-  video.duration = std::max(0.0, numberOf(item, "duration"));
-  video.width = static_cast<int>(numberOf(item, "width"));
-  video.height = static_cast<int>(numberOf(item, "height"));
-  video.added = static_cast<std::int64_t>(numberOf(item, "added"));
+  video.size = static_cast<std::uint64_t>(std::max(0.0, numberOf(item.size)));
+  video.duration = std::max(0.0, numberOf(item.duration));
+  video.width = static_cast<int>(numberOf(item.width));
+  video.height = static_cast<int>(numberOf(item.height));
+  video.added = static_cast<std::int64_t>(numberOf(item.added));
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) video.modified = status.st_mtim.tv_sec;
   return video;
@@ -121,17 +114,14 @@ std::shared_ptr<const MediaTree> MediaTree::make(const Value& record, const std:
                                                  const Value* formats) {
   auto tree = std::make_shared<MediaTree>();
   std::vector<std::string> paths;
-  const auto items = record.is_object() ? record.find("items") : Value::const_iterator();
-  if (record.is_object() && items != record.end() && items->is_array()) {
-    for (const Value& item : *items) {
-      if (!item.is_object()) continue;
-      std::string path = foundation::filePathOf(stringOf(item, "videopathreal"));
-      if (!path.starts_with('/')) continue;
-      TvVideo video = videoOf(item, path);
-      if (video.fileName.empty()) continue;
-      tree->videos_.push_back(std::move(video));
-      paths.push_back(std::move(path));
-    }
+  const httpserver::MediaRecord read = httpserver::mediaRecordOf(record);
+  for (const httpserver::MediaItem& item : read.items) {
+    std::string path = foundation::filePathOf(item.videopathreal);
+    if (!path.starts_with('/')) continue;
+    TvVideo video = videoOf(item, path);
+    if (video.fileName.empty()) continue;
+    tree->videos_.push_back(std::move(video));
+    paths.push_back(std::move(path));
   }
   const httpserver::SubtitleIndex subtitles(paths, formats);
   for (std::size_t i = 0; i < paths.size(); ++i) tree->videos_[i].subtitles = subtitles.of(paths[i]);
